@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace plat {
+
+// Replaces the file at path with data in one step: the data goes to a new
+// temporary file in the same folder, is flushed to disk, and only then is
+// renamed over the old file. On any failure the old file stays whole, the
+// temporary file is removed and false is returned with the reason in *error.
+//
+// Every write's result is checked here, since a short write (a full disk, a
+// file size limit) is exactly the failure this must catch.
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+} // namespace plat

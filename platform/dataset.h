@@ -1,0 +1,156 @@
+#pragma once
+
+#include "currency.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+namespace plat {
+
+enum class FieldType : uint8_t {
+    String = 1, // text; a size above 0 limits it to that many bytes in GB18030
+    Integer = 2,
+    LargeInt = 3,
+    Float = 4,
+    Currency = 5,
+    Boolean = 6,
+    DateTime = 7,
+    Blob = 8,
+};
+
+bool isValidFieldType(int code);
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;
+};
+
+// One cell: null (monostate) or the value of its field's type. DateTime
+// fields hold a double.
+using FieldValue =
+    std::variant<std::monostate, int32_t, int64_t, double, Currency, bool, QString, QByteArray>;
+
+class DataSet;
+
+// A column of a data set, read and written on the data set's current record.
+class Field {
+public:
+    const QString& name() const;
+    FieldType type() const;
+    int size() const;
+    int index() const noexcept { return m_index; }
+
+    bool isNull() const;
+    const FieldValue& value() const;
+    // Typed reads; a null value reads as 0, false or the empty text.
+    int32_t asInteger() const;
+    int64_t asLargeInt() const;
+    double asFloat() const;
+    Currency asCurrency() const;
+    bool asBoolean() const;
+    DateTime asDateTime() const;
+    QString asString() const;
+    QByteArray asBytes() const;
+
+    // Typed writes, converted to the field's type; the data set must be in
+    // insert or edit state.
+    void setAsInteger(int32_t value);
+    void setAsLargeInt(int64_t value);
+    void setAsFloat(double value);
+    void setAsCurrency(Currency value);
+    void setAsBoolean(bool value);
+    void setAsDateTime(DateTime value);
+    void setAsString(const QString& value);
+    void setAsBytes(const QByteArray& value);
+    void clear();
+
+private:
+    friend class DataSet;
+    Field(DataSet* dataSet, int index)
+        : m_dataSet(dataSet)
+        , m_index(index)
+    {
+    }
+    void set(FieldValue value);
+
+    DataSet* m_dataSet;
+    int m_index;
+};
+
+// An in-memory table with field descriptions, typed rows and a cursor.
+class DataSet {
+public:
+    enum class State { Inactive, Browse, Insert, Edit };
+
+    // Field definitions can be added until the data set is created.
+    void addFieldDef(const QString& name, FieldType type, int size = 0);
+    // Makes the data set active and empty over its field definitions.
+    void createDataSet();
+    bool active() const noexcept { return m_state != State::Inactive; }
+    State state() const noexcept { return m_state; }
+
+    const QList<FieldDef>& fieldDefs() const noexcept { return m_defs; }
+    int fieldCount() const noexcept { return static_cast<int>(m_defs.size()); }
+    // Index of the field of that name, letter case ignored; -1 when none.
+    int findField(const QString& name) const;
+    Field fieldByName(const QString& name);
+    Field field(int index);
+
+    int recordCount() const noexcept { return m_rows; }
+    bool isEmpty() const noexcept { return m_rows == 0; }
+    // Index of the current record, -1 when there is none.
+    int recNo() const noexcept { return m_rows == 0 ? -1 : m_current; }
+    bool eof() const noexcept { return m_eof; }
+    bool bof() const noexcept { return m_bof; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int record);
+
+    // Starts a new record at the end; a record being edited is posted first.
+    void append();
+    void edit();
+    void post();
+    void cancel();
+
+    // Fast paths for filling and reading whole records.
+    void appendRecord(std::vector<FieldValue> values);
+    // Appends whole records at once: fieldCount() cells a record, each null
+    // or already of its field's type (anything else is refused). Sized texts
+    // are cut as a write would cut them.
+    void appendRecords(std::vector<FieldValue> cells);
+    const FieldValue& value(int record, int field) const;
+    void reserve(int records);
+
+    // The value of a field converted to the field's type, as a write does.
+    static FieldValue convert(const FieldDef& def, const FieldValue& value);
+
+private:
+    friend class Field;
+    void requireActive() const;
+    void requireBrowse(const char* operation) const;
+    const FieldValue& current(int field) const;
+    void setCurrent(int field, FieldValue value);
+    void checkField(int index) const;
+
+    QList<FieldDef> m_defs;
+    std::vector<FieldValue> m_cells; // record-major, fieldCount() cells a record
+    std::vector<FieldValue> m_buffer; // the record being inserted or edited
+    int m_rows = 0;
+    int m_current = 0;
+    bool m_eof = true;
+    bool m_bof = true;
+    State m_state = State::Inactive;
+};
+
+// Text of a field type for messages ("字符串", "整数" ...).
+QString fieldTypeName(FieldType type);
+
+} // namespace plat

@@ -1,0 +1,22 @@
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+// One QApplication for every test binary, so that widget, printing and
+// font tests run with real Qt machinery (offscreen, set by CTest).
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
+            return RUN_ALL_TESTS();
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

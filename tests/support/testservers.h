@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+// Access to the servers that scripts/test-servers starts. A test that needs a
+// server is skipped when its variables are missing, and fails instead when
+// QUENBY_REQUIRE_SERVERS=1 (as in CI), so that no server test passes unseen.
+namespace testsupport {
+
+struct PgServer {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString database;
+    QString bin;  // folder of pg_ctl, psql ...
+    QString data; // the cluster's data folder
+};
+
+struct MySqlServer {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString database;
+};
+
+struct PrintServer {
+    QString printer; // the cups-pdf printer's name
+    QString pdfDir;  // where its jobs land as PDF files
+};
+
+std::optional<PgServer> pgServer();
+std::optional<MySqlServer> mySqlServer();
+std::optional<PrintServer> printServer();
+bool serversRequired();
+
+// The source tree, for fixtures.
+QString sourceDir();
+
+// Runs psql against the test server's given database; returns its output and
+// fails the test when psql fails.
+QString runPsql(const PgServer& server, const QString& database, const QString& sql);
+
+// PDF files in the printer's folder, and the one new file (beside `before`)
+// once its job has finished; empty after the time-out.
+QStringList pdfFiles(const PrintServer& server);
+QString waitForNewPdf(const PrintServer& server, const QStringList& before, int timeoutMs = 60000);
+QString pdfText(const QString& pdfPath);
+int pdfPageCount(const QString& pdfPath);
+
+} // namespace testsupport
+
+#define QUENBY_NEED_SERVER(var, getter)                                                            \
+    auto var = testsupport::getter();                                                              \
+    if (!var) {                                                                                    \
+        if (testsupport::serversRequired()) {                                                      \
+            FAIL() << "test server missing: run the tests through scripts/test";                   \
+        }                                                                                          \
+        GTEST_SKIP() << "test server missing: run the tests through scripts/test";                 \
+    }
+
+#define QUENBY_NEED_PG(var) QUENBY_NEED_SERVER(var, pgServer)
+#define QUENBY_NEED_MYSQL(var) QUENBY_NEED_SERVER(var, mySqlServer)
+#define QUENBY_NEED_PRINTER(var) QUENBY_NEED_SERVER(var, printServer)

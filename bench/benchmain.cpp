@@ -12,8 +12,7 @@
 
 #include <malloc.h>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariable("QUENBY_BENCH_COLD_HEAP") != QLatin1String("1")) {
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
         mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);

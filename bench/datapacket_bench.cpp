@@ -9,8 +9,7 @@
 
 namespace {
 
-plat::DataSet labelDataSet(int records)
-{
+plat::DataSet labelDataSet(int records) {
     using plat::FieldType;
     plat::DataSet ds;
     for (const char* name : {"编号", "名称", "英文名称", "其他名称", "规格", "条码"}) {
@@ -25,14 +24,14 @@ plat::DataSet labelDataSet(int records)
         ds.appendRecord({QStringLiteral("A%1").arg(i, 6, 10, QLatin1Char('0')),
                          QStringLiteral("宫保鸡丁(大份)%1").arg(i % 97),
                          QStringLiteral("Kung Pao Chicken"), QStringLiteral("招牌菜"),
-                         QStringLiteral("大份"), QStringLiteral("69%1").arg(i, 11, 10, QLatin1Char('0')),
+                         QStringLiteral("大份"),
+                         QStringLiteral("69%1").arg(i, 11, 10, QLatin1Char('0')),
                          plat::Currency{285000}, plat::Currency{258000}, QString()});
     }
     return ds;
 }
 
-void BM_DataPacketRoundTrip(benchmark::State& state)
-{
+void BM_DataPacketRoundTrip(benchmark::State& state) {
     const int records = static_cast<int>(state.range(0));
     const plat::DataSet ds = labelDataSet(records);
     for (auto _ : state) {
@@ -42,8 +41,8 @@ void BM_DataPacketRoundTrip(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * records);
     state.counters["ns_per_record"] = benchmark::Counter(
-        static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate |
-                                          benchmark::Counter::kInvert);
+        static_cast<double>(records),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

@@ -13,8 +13,7 @@ namespace {
 
 // Takes the library's failure message over as text of our own and gives the
 // library's value back to it, before the library may be unloaded.
-QString takeFailure(const plat::SharedLibrary& library, PvVariant& failure)
-{
+QString takeFailure(const plat::SharedLibrary& library, PvVariant& failure) {
     QString message;
     if (failure.type == PV_TEXT) {
         message = plat::variantText(failure);
@@ -30,8 +29,7 @@ QString takeFailure(const plat::SharedLibrary& library, PvVariant& failure)
 }
 
 // Removes every override cursor, not just the one the request set.
-void restoreDefaultCursor()
-{
+void restoreDefaultCursor() {
     while (QGuiApplication::overrideCursor()) {
         QGuiApplication::restoreOverrideCursor();
     }
@@ -41,18 +39,15 @@ void restoreDefaultCursor()
 
 TPrintDataSet::TPrintDataSet(const QString& AName, plat::DataSet* ADataSet)
     : rUserName(AName)
-    , rDataSet(ADataSet)
-{
+    , rDataSet(ADataSet) {
     ADataSet->first();
 }
 
-void DataSetToDataPacket(const plat::DataSet& ADataSet, plat::Variant& AData)
-{
+void DataSetToDataPacket(const plat::DataSet& ADataSet, plat::Variant& AData) {
     AData = plat::Variant::fromBytes(plat::writeDataPacket(ADataSet));
 }
 
-void PrintDataSetsToVariant(const QList<TPrintDataSet>& ADataSets, plat::Variant& AResult)
-{
+void PrintDataSetsToVariant(const QList<TPrintDataSet>& ADataSets, plat::Variant& AResult) {
     AResult = plat::Variant::array(1, static_cast<int32_t>(ADataSets.size()));
     for (qsizetype i = 0; i < ADataSets.size(); ++i) {
         plat::Variant pair = plat::Variant::array(1, 2);
@@ -66,8 +61,7 @@ void PrintDataSetsToVariant(const QList<TPrintDataSet>& ADataSets, plat::Variant
 
 void CallPrintLibrary(const plat::Variant& ATitle, const plat::Variant& ATemplateFile,
                       const plat::Variant& APrinterName, const plat::Variant& ACopies,
-                      const plat::Variant& ADataSetList, const QString& AFuncName)
-{
+                      const plat::Variant& ADataSetList, const QString& AFuncName) {
     // Copies of our own, released whatever happens when they go out of scope.
     const plat::Variant title(ATitle);
     const plat::Variant templateFile(ATemplateFile);
@@ -79,7 +73,8 @@ void CallPrintLibrary(const plat::Variant& ATitle, const plat::Variant& ATemplat
     if (!library.load(QString::fromLatin1(kPrintLibraryFile))) {
         throw plat::Exception(QStringLiteral("未能正确加载Kestrin.Dll, 打印功能将不可用"));
     }
-    auto proc = reinterpret_cast<PrintExportProc>(library.resolve(AFuncName.toLatin1().constData()));
+    auto proc =
+        reinterpret_cast<PrintExportProc>(library.resolve(AFuncName.toLatin1().constData()));
     if (!proc) {
         return; // the library is unloaded by its destructor
     }
@@ -95,8 +90,7 @@ void CallPrintLibrary(const plat::Variant& ATitle, const plat::Variant& ATemplat
 
 void PrintLibraryRequest(const QString& AFuncName, const QString& ATitle,
                          const QString& ATemplateFile, const QString& APrinterName, int ACopies,
-                         const QList<TPrintDataSet>& ADataSets)
-{
+                         const QList<TPrintDataSet>& ADataSets) {
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     try {
         plat::Variant dataSetList;
@@ -115,16 +109,14 @@ void PrintLibraryRequest(const QString& AFuncName, const QString& ATitle,
 
 void PrintLibraryDesign(const QString& ATitle, const QString& ATemplateFile,
                         const QString& APrinterName, int ACopies,
-                        const QList<TPrintDataSet>& ADataSets)
-{
+                        const QList<TPrintDataSet>& ADataSets) {
     PrintLibraryRequest(QStringLiteral("VellumEx_Design"), ATitle, ATemplateFile, APrinterName,
                         ACopies, ADataSets);
 }
 
 void PrintLibraryPrint(const QString& ATitle, const QString& ATemplateFile,
                        const QString& APrinterName, int ACopies,
-                       const QList<TPrintDataSet>& ADataSets)
-{
+                       const QList<TPrintDataSet>& ADataSets) {
     PrintLibraryRequest(QStringLiteral("VellumEx_Print"), ATitle, ATemplateFile, APrinterName,
                         ACopies, ADataSets);
 }

@@ -14,16 +14,14 @@
 namespace plat {
 namespace {
 
-bool fail(QString* error, int code)
-{
+bool fail(QString* error, int code) {
     if (error) {
         *error = QString::fromLocal8Bit(std::strerror(code));
     }
     return false;
 }
 
-bool writeAll(int fd, const char* data, qsizetype size)
-{
+bool writeAll(int fd, const char* data, qsizetype size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
         if (n < 0) {
@@ -40,8 +38,7 @@ bool writeAll(int fd, const char* data, qsizetype size)
 
 } // namespace
 
-bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error)
-{
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error) {
     const QFileInfo target(path);
     QByteArray pattern =
         QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.fileName()) +
@@ -52,7 +49,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     }
     // An existing file keeps its permissions; a new one gets the usual 0644
     // less the umask, not mkstemp's 0600.
-    struct stat old{};
+    struct stat old {};
     if (::stat(QFile::encodeName(path).constData(), &old) == 0) {
         ::fchmod(fd, old.st_mode & 07777);
     } else {
@@ -63,8 +60,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
 
     // A file size limit would otherwise end the process with SIGXFSZ instead
     // of failing the write.
-    struct sigaction ignore{};
-    struct sigaction previous{};
+    struct sigaction ignore {};
+    struct sigaction previous {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &previous);
     bool ok = writeAll(fd, data.constData(), data.size());

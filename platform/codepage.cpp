@@ -10,8 +10,7 @@ namespace {
 
 constexpr const char* kCodec = "GB18030";
 
-QStringEncoder encoder()
-{
+QStringEncoder encoder() {
     QStringEncoder e(kCodec);
     if (!e.isValid()) {
         throw Exception(QStringLiteral("系统不支持GB18030编码"));
@@ -21,8 +20,7 @@ QStringEncoder encoder()
 
 // Bytes of one GB18030 character: ASCII takes one, the rest of the BMP two or
 // four, a supplementary character four.
-qsizetype charSize(QStringEncoder& e, QStringView ch)
-{
+qsizetype charSize(QStringEncoder& e, QStringView ch) {
     if (ch.size() == 1 && ch.front().unicode() < 0x80) {
         return 1;
     }
@@ -32,14 +30,12 @@ qsizetype charSize(QStringEncoder& e, QStringView ch)
 
 } // namespace
 
-QByteArray toGb18030(const QString& text)
-{
+QByteArray toGb18030(const QString& text) {
     QStringEncoder e = encoder();
     return e.encode(text);
 }
 
-QString fromGb18030(QByteArrayView bytes)
-{
+QString fromGb18030(QByteArrayView bytes) {
     QStringDecoder d(kCodec);
     if (!d.isValid()) {
         throw Exception(QStringLiteral("系统不支持GB18030编码"));
@@ -47,10 +43,11 @@ QString fromGb18030(QByteArrayView bytes)
     return d.decode(bytes);
 }
 
-qsizetype gb18030Size(const QString& text) { return toGb18030(text).size(); }
+qsizetype gb18030Size(const QString& text) {
+    return toGb18030(text).size();
+}
 
-QString cutToGb18030Bytes(const QString& text, qsizetype maxBytes)
-{
+QString cutToGb18030Bytes(const QString& text, qsizetype maxBytes) {
     if (maxBytes <= 0) {
         return {};
     }
@@ -64,7 +61,7 @@ QString cutToGb18030Bytes(const QString& text, qsizetype maxBytes)
     while (i < text.size()) {
         const qsizetype len =
             (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2
-                                                                                                : 1;
+                                                                                               : 1;
         used += charSize(e, QStringView(text).mid(i, len));
         if (used > maxBytes) {
             break;

@@ -7,8 +7,7 @@
 
 namespace plat {
 
-Currency Currency::fromDouble(double amount)
-{
+Currency Currency::fromDouble(double amount) {
     const double scaled = std::nearbyint(amount * 10000.0);
     // Beyond +-2^63 the amount cannot be held; NaN fails the same test.
     if (!(scaled > -9.2233720368547758e18 && scaled < 9.2233720368547758e18)) {
@@ -17,8 +16,7 @@ Currency Currency::fromDouble(double amount)
     return Currency{static_cast<int64_t>(scaled)};
 }
 
-QString Currency::toString() const
-{
+QString Currency::toString() const {
     const bool negative = value < 0;
     const uint64_t magnitude =
         negative ? static_cast<uint64_t>(-(value + 1)) + 1 : static_cast<uint64_t>(value);

@@ -18,25 +18,20 @@ constexpr quint8 kValue = 1;
 class Writer {
 public:
     explicit Writer(QByteArray& out)
-        : m_out(out)
-    {
-    }
+        : m_out(out) {}
     template <typename T>
-    void put(T value)
-    {
+    void put(T value) {
         char bytes[sizeof(T)];
         qToLittleEndian(value, bytes);
         m_out.append(bytes, sizeof(T));
     }
-    void putDouble(double value)
-    {
+    void putDouble(double value) {
         quint64 bits;
         std::memcpy(&bits, &value, sizeof bits);
         put<quint64>(bits);
     }
     // A text as u32 length + UTF-8, encoded straight into the packet.
-    void putText(const QString& text)
-    {
+    void putText(const QString& text) {
         const qsizetype lengthAt = m_out.size();
         const qsizetype most = text.size() * 3;
         m_out.resize(lengthAt + 4 + most);
@@ -49,8 +44,7 @@ public:
         qToLittleEndian(static_cast<quint32>(used), m_out.data() + lengthAt);
         m_out.resize(lengthAt + 4 + used);
     }
-    void putBlock(const QByteArray& bytes)
-    {
+    void putBlock(const QByteArray& bytes) {
         if (bytes.size() > 0xFFFFFFFFLL) {
             throw Exception(QStringLiteral("数据包中的值超过4GB"));
         }
@@ -63,45 +57,37 @@ private:
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
-[[noreturn]] void malformed(const char* reason)
-{
+[[noreturn]] void malformed(const char* reason) {
     throw Exception(QStringLiteral("数据包格式不正确[%1]").arg(QString::fromUtf8(reason)));
 }
 
 class Reader {
 public:
     explicit Reader(QByteArrayView in)
-        : m_in(in)
-    {
-    }
+        : m_in(in) {}
     template <typename T>
-    T get()
-    {
+    T get() {
         need(sizeof(T));
         const T value = qFromLittleEndian<T>(m_in.data() + m_pos);
         m_pos += sizeof(T);
         return value;
     }
-    double getDouble()
-    {
+    double getDouble() {
         const quint64 bits = get<quint64>();
         double value;
         std::memcpy(&value, &bits, sizeof value);
         return value;
     }
-    QByteArrayView peekBytes(qsizetype size)
-    {
+    QByteArrayView peekBytes(qsizetype size) {
         need(size);
         return m_in.sliced(m_pos, size);
     }
-    QByteArrayView getBytes(qsizetype size)
-    {
+    QByteArrayView getBytes(qsizetype size) {
         const QByteArrayView view = peekBytes(size);
         m_pos += size;
         return view;
     }
-    QString getText(qsizetype size)
-    {
+    QString getText(qsizetype size) {
         const QByteArrayView bytes = getBytes(size);
         QString text = m_decoder.decode(bytes);
         if (m_decoder.hasError()) {
@@ -112,8 +98,7 @@ public:
     qsizetype remaining() const { return m_in.size() - m_pos; }
 
 private:
-    void need(qsizetype size)
-    {
+    void need(qsizetype size) {
         if (size < 0 || size > remaining()) {
             malformed("数据被截断");
         }
@@ -124,8 +109,7 @@ private:
     QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
 
-void writeValue(Writer& w, FieldType type, const FieldValue& value)
-{
+void writeValue(Writer& w, FieldType type, const FieldValue& value) {
     if (std::holds_alternative<std::monostate>(value)) {
         w.put<quint8>(kNull);
         return;
@@ -165,8 +149,7 @@ struct LastText {
     QString text;
 };
 
-FieldValue readValue(Reader& r, FieldType type, LastText& last)
-{
+FieldValue readValue(Reader& r, FieldType type, LastText& last) {
     const quint8 tag = r.get<quint8>();
     if (tag == kNull) {
         return {};
@@ -212,8 +195,7 @@ FieldValue readValue(Reader& r, FieldType type, LastText& last)
 
 } // namespace
 
-QByteArray writeDataPacket(const DataSet& dataSet)
-{
+QByteArray writeDataPacket(const DataSet& dataSet) {
     if (!dataSet.active()) {
         throw Exception(QStringLiteral("数据集未打开, 不能生成数据包"));
     }
@@ -246,8 +228,7 @@ QByteArray writeDataPacket(const DataSet& dataSet)
     return out;
 }
 
-std::unique_ptr<DataSet> readDataPacket(QByteArrayView packet)
-{
+std::unique_ptr<DataSet> readDataPacket(QByteArrayView packet) {
     Reader r(packet);
     const QByteArrayView magic = r.getBytes(sizeof kMagic);
     if (std::memcmp(magic.data(), kMagic, sizeof kMagic) != 0) {

@@ -11,22 +11,19 @@
 namespace plat {
 namespace {
 
-const QDateTime& dayZero()
-{
+const QDateTime& dayZero() {
     static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
     return zero;
 }
 
-QString dateTimeText(DateTime value)
-{
+QString dateTimeText(DateTime value) {
     const auto ms = static_cast<qint64>(std::llround(value * 86400000.0));
     const QDateTime when = dayZero().addMSecs(ms);
     return when.toString(when.time().msec() != 0 ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
                                                  : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
-bool parseDateTime(const QString& text, DateTime& out)
-{
+bool parseDateTime(const QString& text, DateTime& out) {
     QDateTime when = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
     if (!when.isValid()) {
         const QDate date = QDate::fromString(text.trimmed(), Qt::ISODate);
@@ -40,8 +37,7 @@ bool parseDateTime(const QString& text, DateTime& out)
     return true;
 }
 
-QString valueText(const FieldValue& value)
-{
+QString valueText(const FieldValue& value) {
     return std::visit(
         [](const auto& v) -> QString {
             using T = std::decay_t<decltype(v)>;
@@ -64,15 +60,13 @@ QString valueText(const FieldValue& value)
         value);
 }
 
-[[noreturn]] void conversionFailed(const FieldDef& def, const FieldValue& value, FieldType to)
-{
+[[noreturn]] void conversionFailed(const FieldDef& def, const FieldValue& value, FieldType to) {
     throw Exception(QStringLiteral("字段[%1]的值[%2]不能转换为%3")
                         .arg(def.name, valueText(value), fieldTypeName(to)));
 }
 
 int64_t toLargeInt(const FieldDef& def, const FieldValue& value,
-                   FieldType target = FieldType::LargeInt)
-{
+                   FieldType target = FieldType::LargeInt) {
     if (std::holds_alternative<std::monostate>(value)) {
         return 0;
     }
@@ -104,8 +98,7 @@ int64_t toLargeInt(const FieldDef& def, const FieldValue& value,
     conversionFailed(def, value, target);
 }
 
-double toFloat(const FieldDef& def, const FieldValue& value, FieldType target = FieldType::Float)
-{
+double toFloat(const FieldDef& def, const FieldValue& value, FieldType target = FieldType::Float) {
     if (auto* v = std::get_if<double>(&value)) {
         return *v;
     }
@@ -130,8 +123,7 @@ double toFloat(const FieldDef& def, const FieldValue& value, FieldType target = 
     return static_cast<double>(toLargeInt(def, value, target));
 }
 
-Currency toCurrency(const FieldDef& def, const FieldValue& value)
-{
+Currency toCurrency(const FieldDef& def, const FieldValue& value) {
     if (auto* v = std::get_if<Currency>(&value)) {
         return *v;
     }
@@ -145,8 +137,7 @@ Currency toCurrency(const FieldDef& def, const FieldValue& value)
     }
 }
 
-bool toBoolean(const FieldDef& def, const FieldValue& value)
-{
+bool toBoolean(const FieldDef& def, const FieldValue& value) {
     if (auto* v = std::get_if<bool>(&value)) {
         return *v;
     }
@@ -167,8 +158,7 @@ bool toBoolean(const FieldDef& def, const FieldValue& value)
     return toFloat(def, value, FieldType::Boolean) != 0.0;
 }
 
-QString toText(const FieldDef& def, const FieldValue& value)
-{
+QString toText(const FieldDef& def, const FieldValue& value) {
     if (def.type == FieldType::DateTime) {
         if (auto* v = std::get_if<double>(&value)) {
             return dateTimeText(*v);
@@ -179,13 +169,11 @@ QString toText(const FieldDef& def, const FieldValue& value)
 
 } // namespace
 
-bool isValidFieldType(int code)
-{
+bool isValidFieldType(int code) {
     return code >= static_cast<int>(FieldType::String) && code <= static_cast<int>(FieldType::Blob);
 }
 
-QString fieldTypeName(FieldType type)
-{
+QString fieldTypeName(FieldType type) {
     switch (type) {
     case FieldType::String:
         return QStringLiteral("字符串");
@@ -207,8 +195,7 @@ QString fieldTypeName(FieldType type)
     return QStringLiteral("未知类型");
 }
 
-FieldValue DataSet::convert(const FieldDef& def, const FieldValue& value)
-{
+FieldValue DataSet::convert(const FieldDef& def, const FieldValue& value) {
     if (std::holds_alternative<std::monostate>(value)) {
         return value;
     }
@@ -242,8 +229,7 @@ FieldValue DataSet::convert(const FieldDef& def, const FieldValue& value)
     conversionFailed(def, value, def.type);
 }
 
-void DataSet::addFieldDef(const QString& name, FieldType type, int size)
-{
+void DataSet::addFieldDef(const QString& name, FieldType type, int size) {
     if (active()) {
         throw Exception(QStringLiteral("数据集已打开, 不能再添加字段[%1]").arg(name));
     }
@@ -256,8 +242,7 @@ void DataSet::addFieldDef(const QString& name, FieldType type, int size)
     m_defs.append(FieldDef{name, type, size > 0 ? size : 0});
 }
 
-void DataSet::createDataSet()
-{
+void DataSet::createDataSet() {
     m_cells.clear();
     m_buffer.clear();
     m_rows = 0;
@@ -267,8 +252,7 @@ void DataSet::createDataSet()
     m_state = State::Browse;
 }
 
-int DataSet::findField(const QString& name) const
-{
+int DataSet::findField(const QString& name) const {
     for (int i = 0; i < m_defs.size(); ++i) {
         if (m_defs[i].name.compare(name, Qt::CaseInsensitive) == 0) {
             return i;
@@ -277,8 +261,7 @@ int DataSet::findField(const QString& name) const
     return -1;
 }
 
-Field DataSet::fieldByName(const QString& name)
-{
+Field DataSet::fieldByName(const QString& name) {
     const int index = findField(name);
     if (index < 0) {
         throw Exception(QStringLiteral("字段[%1]不存在").arg(name));
@@ -286,52 +269,45 @@ Field DataSet::fieldByName(const QString& name)
     return Field(this, index);
 }
 
-Field DataSet::field(int index)
-{
+Field DataSet::field(int index) {
     checkField(index);
     return Field(this, index);
 }
 
-void DataSet::checkField(int index) const
-{
+void DataSet::checkField(int index) const {
     if (index < 0 || index >= fieldCount()) {
         throw Exception(QStringLiteral("字段序号[%1]越界").arg(index));
     }
 }
 
-void DataSet::requireActive() const
-{
+void DataSet::requireActive() const {
     if (!active()) {
         throw Exception(QStringLiteral("数据集未打开"));
     }
 }
 
-void DataSet::requireBrowse(const char* operation) const
-{
+void DataSet::requireBrowse(const char* operation) const {
     requireActive();
     if (m_state != State::Browse) {
         throw Exception(QStringLiteral("数据集正在编辑, 不能%1").arg(QString::fromUtf8(operation)));
     }
 }
 
-void DataSet::first()
-{
+void DataSet::first() {
     requireBrowse("移动记录");
     m_current = 0;
     m_bof = true;
     m_eof = m_rows == 0;
 }
 
-void DataSet::last()
-{
+void DataSet::last() {
     requireBrowse("移动记录");
     m_current = m_rows > 0 ? m_rows - 1 : 0;
     m_eof = true;
     m_bof = m_rows == 0;
 }
 
-void DataSet::next()
-{
+void DataSet::next() {
     requireBrowse("移动记录");
     if (m_current + 1 < m_rows) {
         ++m_current;
@@ -341,8 +317,7 @@ void DataSet::next()
     }
 }
 
-void DataSet::prior()
-{
+void DataSet::prior() {
     requireBrowse("移动记录");
     if (m_current > 0) {
         --m_current;
@@ -352,8 +327,7 @@ void DataSet::prior()
     }
 }
 
-void DataSet::moveTo(int record)
-{
+void DataSet::moveTo(int record) {
     requireBrowse("移动记录");
     if (record < 0 || record >= m_rows) {
         throw Exception(QStringLiteral("记录号[%1]越界").arg(record));
@@ -363,8 +337,7 @@ void DataSet::moveTo(int record)
     m_eof = false;
 }
 
-void DataSet::append()
-{
+void DataSet::append() {
     requireActive();
     if (m_state != State::Browse) {
         post();
@@ -373,8 +346,7 @@ void DataSet::append()
     m_state = State::Insert;
 }
 
-void DataSet::edit()
-{
+void DataSet::edit() {
     requireActive();
     if (m_state != State::Browse) {
         return;
@@ -387,8 +359,7 @@ void DataSet::edit()
     m_state = State::Edit;
 }
 
-void DataSet::post()
-{
+void DataSet::post() {
     requireActive();
     if (m_state == State::Insert) {
         m_cells.insert(m_cells.end(), std::make_move_iterator(m_buffer.begin()),
@@ -405,20 +376,17 @@ void DataSet::post()
     m_state = State::Browse;
 }
 
-void DataSet::cancel()
-{
+void DataSet::cancel() {
     requireActive();
     m_buffer.clear();
     m_state = State::Browse;
 }
 
-void DataSet::appendRecord(std::vector<FieldValue> values)
-{
+void DataSet::appendRecord(std::vector<FieldValue> values) {
     requireBrowse("追加记录");
     if (static_cast<int>(values.size()) != fieldCount()) {
-        throw Exception(QStringLiteral("记录有%1个值, 数据集有%2个字段")
-                            .arg(values.size())
-                            .arg(fieldCount()));
+        throw Exception(
+            QStringLiteral("记录有%1个值, 数据集有%2个字段").arg(values.size()).arg(fieldCount()));
     }
     for (int i = 0; i < fieldCount(); ++i) {
         values[i] = convert(m_defs[i], values[i]);
@@ -431,8 +399,7 @@ void DataSet::appendRecord(std::vector<FieldValue> values)
     m_bof = false;
 }
 
-void DataSet::appendRecords(std::vector<FieldValue> cells)
-{
+void DataSet::appendRecords(std::vector<FieldValue> cells) {
     requireBrowse("追加记录");
     const size_t fields = static_cast<size_t>(fieldCount());
     if (fields == 0 ? !cells.empty() : cells.size() % fields != 0) {
@@ -466,7 +433,8 @@ void DataSet::appendRecords(std::vector<FieldValue> cells)
             continue;
         }
         if (cell.index() != expectedIndex(def.type)) {
-            throw Exception(QStringLiteral("字段[%1]的值类型不是%2").arg(def.name, fieldTypeName(def.type)));
+            throw Exception(
+                QStringLiteral("字段[%1]的值类型不是%2").arg(def.name, fieldTypeName(def.type)));
         }
         if (def.type == FieldType::String && def.size > 0) {
             QString& text = std::get<QString>(cell);
@@ -490,13 +458,11 @@ void DataSet::appendRecords(std::vector<FieldValue> cells)
     }
 }
 
-void DataSet::reserve(int records)
-{
+void DataSet::reserve(int records) {
     m_cells.reserve(static_cast<size_t>(records) * static_cast<size_t>(fieldCount()));
 }
 
-const FieldValue& DataSet::value(int record, int field) const
-{
+const FieldValue& DataSet::value(int record, int field) const {
     checkField(field);
     if (record < 0 || record >= m_rows) {
         throw Exception(QStringLiteral("记录号[%1]越界").arg(record));
@@ -504,8 +470,7 @@ const FieldValue& DataSet::value(int record, int field) const
     return m_cells[static_cast<size_t>(record) * fieldCount() + field];
 }
 
-const FieldValue& DataSet::current(int field) const
-{
+const FieldValue& DataSet::current(int field) const {
     requireActive();
     checkField(field);
     if (m_state != State::Browse) {
@@ -518,68 +483,90 @@ const FieldValue& DataSet::current(int field) const
     return m_cells[static_cast<size_t>(m_current) * fieldCount() + field];
 }
 
-void DataSet::setCurrent(int field, FieldValue value)
-{
+void DataSet::setCurrent(int field, FieldValue value) {
     requireActive();
     checkField(field);
     if (m_state == State::Browse) {
-        throw Exception(QStringLiteral("数据集不在编辑状态, 不能修改字段[%1]").arg(m_defs[field].name));
+        throw Exception(
+            QStringLiteral("数据集不在编辑状态, 不能修改字段[%1]").arg(m_defs[field].name));
     }
     m_buffer[static_cast<size_t>(field)] = convert(m_defs[field], value);
 }
 
-const QString& Field::name() const { return m_dataSet->m_defs[m_index].name; }
-FieldType Field::type() const { return m_dataSet->m_defs[m_index].type; }
-int Field::size() const { return m_dataSet->m_defs[m_index].size; }
-const FieldValue& Field::value() const { return m_dataSet->current(m_index); }
-bool Field::isNull() const { return std::holds_alternative<std::monostate>(value()); }
-
-int32_t Field::asInteger() const
-{
-    return static_cast<int32_t>(toLargeInt(m_dataSet->m_defs[m_index], value(), FieldType::Integer));
+const QString& Field::name() const {
+    return m_dataSet->m_defs[m_index].name;
 }
-int64_t Field::asLargeInt() const { return toLargeInt(m_dataSet->m_defs[m_index], value()); }
+FieldType Field::type() const {
+    return m_dataSet->m_defs[m_index].type;
+}
+int Field::size() const {
+    return m_dataSet->m_defs[m_index].size;
+}
+const FieldValue& Field::value() const {
+    return m_dataSet->current(m_index);
+}
+bool Field::isNull() const {
+    return std::holds_alternative<std::monostate>(value());
+}
 
-double Field::asFloat() const
-{
+int32_t Field::asInteger() const {
+    return static_cast<int32_t>(
+        toLargeInt(m_dataSet->m_defs[m_index], value(), FieldType::Integer));
+}
+int64_t Field::asLargeInt() const {
+    return toLargeInt(m_dataSet->m_defs[m_index], value());
+}
+
+double Field::asFloat() const {
     return isNull() ? 0.0 : toFloat(m_dataSet->m_defs[m_index], value());
 }
 
-Currency Field::asCurrency() const
-{
+Currency Field::asCurrency() const {
     return isNull() ? Currency{} : toCurrency(m_dataSet->m_defs[m_index], value());
 }
 
-bool Field::asBoolean() const
-{
+bool Field::asBoolean() const {
     return !isNull() && toBoolean(m_dataSet->m_defs[m_index], value());
 }
 
-DateTime Field::asDateTime() const { return asFloat(); }
-QString Field::asString() const { return toText(m_dataSet->m_defs[m_index], value()); }
+DateTime Field::asDateTime() const {
+    return asFloat();
+}
+QString Field::asString() const {
+    return toText(m_dataSet->m_defs[m_index], value());
+}
 
-QByteArray Field::asBytes() const
-{
+QByteArray Field::asBytes() const {
     if (auto* v = std::get_if<QByteArray>(&value())) {
         return *v;
     }
     return asString().toUtf8();
 }
 
-void Field::set(FieldValue value) { m_dataSet->setCurrent(m_index, std::move(value)); }
-void Field::setAsInteger(int32_t value) { set(value); }
-void Field::setAsLargeInt(int64_t value) { set(value); }
-void Field::setAsFloat(double value) { set(value); }
-void Field::setAsCurrency(Currency value) { set(value); }
-void Field::setAsBoolean(bool value) { set(value); }
+void Field::set(FieldValue value) {
+    m_dataSet->setCurrent(m_index, std::move(value));
+}
+void Field::setAsInteger(int32_t value) {
+    set(value);
+}
+void Field::setAsLargeInt(int64_t value) {
+    set(value);
+}
+void Field::setAsFloat(double value) {
+    set(value);
+}
+void Field::setAsCurrency(Currency value) {
+    set(value);
+}
+void Field::setAsBoolean(bool value) {
+    set(value);
+}
 
-void Field::setAsDateTime(DateTime value)
-{
+void Field::setAsDateTime(DateTime value) {
     set(type() == FieldType::String ? FieldValue(dateTimeText(value)) : FieldValue(value));
 }
 
-void Field::setAsString(const QString& value)
-{
+void Field::setAsString(const QString& value) {
     if (type() == FieldType::DateTime && !value.isEmpty()) {
         DateTime when;
         if (!parseDateTime(value, when)) {
@@ -591,7 +578,11 @@ void Field::setAsString(const QString& value)
     set(value);
 }
 
-void Field::setAsBytes(const QByteArray& value) { set(value); }
-void Field::clear() { set(std::monostate{}); }
+void Field::setAsBytes(const QByteArray& value) {
+    set(value);
+}
+void Field::clear() {
+    set(std::monostate{});
+}
 
 } // namespace plat

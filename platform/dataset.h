@@ -74,9 +74,7 @@ private:
     friend class DataSet;
     Field(DataSet* dataSet, int index)
         : m_dataSet(dataSet)
-        , m_index(index)
-    {
-    }
+        , m_index(index) {}
     void set(FieldValue value);
 
     DataSet* m_dataSet;
@@ -141,7 +139,7 @@ private:
     void checkField(int index) const;
 
     QList<FieldDef> m_defs;
-    std::vector<FieldValue> m_cells; // record-major, fieldCount() cells a record
+    std::vector<FieldValue> m_cells;  // record-major, fieldCount() cells a record
     std::vector<FieldValue> m_buffer; // the record being inserted or edited
     int m_rows = 0;
     int m_current = 0;

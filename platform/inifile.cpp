@@ -13,8 +13,7 @@ namespace {
 
 constexpr qsizetype kMaxValue = 2047;
 
-QStringList readLines(const QString& path)
-{
+QStringList readLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
@@ -32,8 +31,7 @@ QStringList readLines(const QString& path)
 }
 
 // The section name of a "[name]" line, or nothing for any other line.
-std::optional<QString> sectionOf(const QString& line)
-{
+std::optional<QString> sectionOf(const QString& line) {
     const QString t = line.trimmed();
     if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
         return t.mid(1, t.size() - 2).trimmed();
@@ -42,8 +40,7 @@ std::optional<QString> sectionOf(const QString& line)
 }
 
 // The key of a "key=value" line and where its value starts.
-std::optional<QString> keyOf(const QString& line, qsizetype& valueStart)
-{
+std::optional<QString> keyOf(const QString& line, qsizetype& valueStart) {
     const QString t = line.trimmed();
     if (t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'))) {
         return std::nullopt;
@@ -56,18 +53,17 @@ std::optional<QString> keyOf(const QString& line, qsizetype& valueStart)
     return line.left(eq).trimmed();
 }
 
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
 IniFile::IniFile(QString path)
-    : m_path(std::move(path))
-{
-}
+    : m_path(std::move(path)) {}
 
 QString IniFile::readString(const QString& section, const QString& key,
-                            const QString& defaultValue) const
-{
+                            const QString& defaultValue) const {
     bool inSection = false;
     for (const QString& line : readLines(m_path)) {
         if (const auto name = sectionOf(line)) {
@@ -89,8 +85,7 @@ QString IniFile::readString(const QString& section, const QString& key,
     return defaultValue;
 }
 
-int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const
-{
+int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const {
     const QString text = readString(section, key, QString());
     bool ok = false;
     int value = 0;
@@ -104,8 +99,7 @@ int IniFile::readInteger(const QString& section, const QString& key, int default
     return ok ? value : defaultValue;
 }
 
-void IniFile::writeString(const QString& section, const QString& key, const QString& value)
-{
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     // A line break would start a new line of the file and could forge keys.
     if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
         throw Exception(QStringLiteral("配置项[%1]的值不能包含换行符").arg(key));
@@ -156,8 +150,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     }
 }
 
-void IniFile::writeInteger(const QString& section, const QString& key, int value)
-{
+void IniFile::writeInteger(const QString& section, const QString& key, int value) {
     writeString(section, key, QString::number(value));
 }
 

@@ -4,16 +4,16 @@
 
 namespace plat {
 
-QString programFilePath()
-{
+QString programFilePath() {
     static const QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     return path;
 }
 
-QString programDir() { return QFileInfo(programFilePath()).absolutePath(); }
+QString programDir() {
+    return QFileInfo(programFilePath()).absolutePath();
+}
 
-QString programPathWithExtension(const QString& extension)
-{
+QString programPathWithExtension(const QString& extension) {
     const QFileInfo info(programFilePath());
     const QString suffix = info.suffix();
     QString base = info.absoluteFilePath();

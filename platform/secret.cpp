@@ -17,15 +17,13 @@
 namespace plat {
 namespace {
 
-void initSodium()
-{
+void initSodium() {
     if (sodium_init() < 0) {
         throw Exception(QStringLiteral("密码保护库初始化失败"));
     }
 }
 
-QByteArray readKeyFile(const QString& path)
-{
+QByteArray readKeyFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
@@ -35,8 +33,7 @@ QByteArray readKeyFile(const QString& path)
 
 // Makes the key file with a fresh random key unless another process made it
 // first; O_EXCL keeps a second writer from replacing a key in use.
-void createKeyFile(const QString& path)
-{
+void createKeyFile(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -57,8 +54,7 @@ void createKeyFile(const QString& path)
     }
 }
 
-QByteArray userKey()
-{
+QByteArray userKey() {
     initSodium();
     const QString path = secretKeyPath();
     QByteArray key = readKeyFile(path);
@@ -79,8 +75,7 @@ QByteArray userKey()
 
 } // namespace
 
-QString secretKeyPath()
-{
+QString secretKeyPath() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
         base = QDir::homePath() + QStringLiteral("/.config");
@@ -88,13 +83,11 @@ QString secretKeyPath()
     return base + QStringLiteral("/quenby/secret.key");
 }
 
-bool isProtectedSecret(const QString& stored)
-{
+bool isProtectedSecret(const QString& stored) {
     return stored.startsWith(QLatin1String(kSecretPrefix));
 }
 
-QString protectSecret(const QString& plain)
-{
+QString protectSecret(const QString& plain) {
     const QByteArray key = userKey();
     const QByteArray message = plain.toUtf8();
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(),
@@ -108,8 +101,7 @@ QString protectSecret(const QString& plain)
     return QLatin1String(kSecretPrefix) + QString::fromLatin1(box.toBase64());
 }
 
-QString unprotectSecret(const QString& stored)
-{
+QString unprotectSecret(const QString& stored) {
     if (!isProtectedSecret(stored)) {
         return stored;
     }
@@ -124,12 +116,10 @@ QString unprotectSecret(const QString& stored)
     const QByteArray& box = decoded.decoded;
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
     QByteArray message(box.size() - overhead, Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()),
-                                   nonce + crypto_secretbox_NONCEBYTES,
-                                   static_cast<unsigned long long>(box.size() -
-                                                                   crypto_secretbox_NONCEBYTES),
-                                   nonce, reinterpret_cast<const unsigned char*>(key.constData())) !=
-        0) {
+    if (crypto_secretbox_open_easy(
+            reinterpret_cast<unsigned char*>(message.data()), nonce + crypto_secretbox_NONCEBYTES,
+            static_cast<unsigned long long>(box.size() - crypto_secretbox_NONCEBYTES), nonce,
+            reinterpret_cast<const unsigned char*>(key.constData())) != 0) {
         throw Exception(QStringLiteral("保存的密码无法解密(密钥不符或数据已损坏), 请重新输入密码"));
     }
     return QString::fromUtf8(message);

@@ -11,18 +11,18 @@
 namespace plat {
 namespace {
 
-QString lastDlError()
-{
+QString lastDlError() {
     const char* text = dlerror();
     return text ? QString::fromLocal8Bit(text) : QString();
 }
 
 } // namespace
 
-SharedLibrary::~SharedLibrary() { unload(); }
+SharedLibrary::~SharedLibrary() {
+    unload();
+}
 
-bool SharedLibrary::load(const QString& fileName)
-{
+bool SharedLibrary::load(const QString& fileName) {
     unload();
     m_error.clear();
     if (fileName.isEmpty() || fileName.contains(QLatin1Char('/'))) {
@@ -59,8 +59,7 @@ bool SharedLibrary::load(const QString& fileName)
     return false;
 }
 
-void* SharedLibrary::resolve(const char* name) const
-{
+void* SharedLibrary::resolve(const char* name) const {
     if (!m_handle) {
         return nullptr;
     }
@@ -68,8 +67,7 @@ void* SharedLibrary::resolve(const char* name) const
     return dlsym(m_handle, name);
 }
 
-void SharedLibrary::unload()
-{
+void SharedLibrary::unload() {
     if (m_handle) {
         dlclose(m_handle);
         m_handle = nullptr;

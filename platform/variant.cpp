@@ -8,8 +8,7 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
-PvVariant plain(int32_t type)
-{
+PvVariant plain(int32_t type) {
     PvVariant v;
     std::memset(&v, 0, sizeof v);
     v.type = type;
@@ -18,8 +17,7 @@ PvVariant plain(int32_t type)
 
 int copyAt(PvVariant* dst, const PvVariant* src, int depth);
 
-int copyArray(PvVariant* dst, const PvVariant* src, int depth)
-{
+int copyArray(PvVariant* dst, const PvVariant* src, int depth) {
     if (depth > kMaxDepth) {
         return -1;
     }
@@ -40,8 +38,7 @@ int copyArray(PvVariant* dst, const PvVariant* src, int depth)
     return 0;
 }
 
-int copyAt(PvVariant* dst, const PvVariant* src, int depth)
-{
+int copyAt(PvVariant* dst, const PvVariant* src, int depth) {
     *dst = pv_empty();
     if (src == nullptr) {
         return -1;
@@ -71,46 +68,44 @@ int copyAt(PvVariant* dst, const PvVariant* src, int depth)
 
 extern "C" {
 
-PvVariant pv_empty(void) { return plain(PV_EMPTY); }
-PvVariant pv_null(void) { return plain(PV_NULL); }
+PvVariant pv_empty(void) {
+    return plain(PV_EMPTY);
+}
+PvVariant pv_null(void) {
+    return plain(PV_NULL);
+}
 
-PvVariant pv_int32(int32_t value)
-{
+PvVariant pv_int32(int32_t value) {
     PvVariant v = plain(PV_INT32);
     v.v.int32 = value;
     return v;
 }
 
-PvVariant pv_int64(int64_t value)
-{
+PvVariant pv_int64(int64_t value) {
     PvVariant v = plain(PV_INT64);
     v.v.int64 = value;
     return v;
 }
 
-PvVariant pv_double(double value)
-{
+PvVariant pv_double(double value) {
     PvVariant v = plain(PV_DOUBLE);
     v.v.dbl = value;
     return v;
 }
 
-PvVariant pv_currency(int64_t tenThousandths)
-{
+PvVariant pv_currency(int64_t tenThousandths) {
     PvVariant v = plain(PV_CURRENCY);
     v.v.currency = tenThousandths;
     return v;
 }
 
-PvVariant pv_bool(int value)
-{
+PvVariant pv_bool(int value) {
     PvVariant v = plain(PV_BOOL);
     v.v.boolean = value ? 1 : 0;
     return v;
 }
 
-int pv_make_text(PvVariant* out, const uint16_t* units, int32_t length)
-{
+int pv_make_text(PvVariant* out, const uint16_t* units, int32_t length) {
     *out = pv_empty();
     if (length < 0 || (length > 0 && units == nullptr)) {
         return -1;
@@ -130,8 +125,7 @@ int pv_make_text(PvVariant* out, const uint16_t* units, int32_t length)
     return 0;
 }
 
-int pv_make_bytes(PvVariant* out, const uint8_t* data, int64_t size)
-{
+int pv_make_bytes(PvVariant* out, const uint8_t* data, int64_t size) {
     *out = pv_empty();
     if (size < 0 || (size > 0 && data == nullptr) ||
         static_cast<uint64_t>(size) >= std::numeric_limits<size_t>::max()) {
@@ -150,8 +144,7 @@ int pv_make_bytes(PvVariant* out, const uint8_t* data, int64_t size)
     return 0;
 }
 
-int pv_make_array(PvVariant* out, int32_t lower, int32_t upper)
-{
+int pv_make_array(PvVariant* out, int32_t lower, int32_t upper) {
     *out = pv_empty();
     const int64_t count = static_cast<int64_t>(upper) - lower + 1;
     if (count < 0) {
@@ -171,8 +164,7 @@ int pv_make_array(PvVariant* out, int32_t lower, int32_t upper)
     return 0;
 }
 
-int32_t pv_array_count(const PvVariant* value)
-{
+int32_t pv_array_count(const PvVariant* value) {
     if (value == nullptr || value->type != PV_ARRAY) {
         return 0;
     }
@@ -180,8 +172,7 @@ int32_t pv_array_count(const PvVariant* value)
     return count > 0 ? static_cast<int32_t>(count) : 0;
 }
 
-PvVariant* pv_array_at(const PvVariant* value, int32_t index)
-{
+PvVariant* pv_array_at(const PvVariant* value, int32_t index) {
     if (value == nullptr || value->type != PV_ARRAY || index < value->v.array.lower ||
         index > value->v.array.upper || value->v.array.items == nullptr) {
         return nullptr;
@@ -189,10 +180,11 @@ PvVariant* pv_array_at(const PvVariant* value, int32_t index)
     return &value->v.array.items[static_cast<int64_t>(index) - value->v.array.lower];
 }
 
-int pv_copy(PvVariant* dst, const PvVariant* src) { return copyAt(dst, src, 0); }
+int pv_copy(PvVariant* dst, const PvVariant* src) {
+    return copyAt(dst, src, 0);
+}
 
-void pv_free(PvVariant* value)
-{
+void pv_free(PvVariant* value) {
     if (value == nullptr) {
         return;
     }

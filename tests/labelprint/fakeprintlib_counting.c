@@ -9,13 +9,9 @@
 
 static int calls;
 
-__attribute__((visibility("default"))) void VellumEx_Print(void* application, PvVariant title,
-                                                           PvVariant templateFile,
-                                                           PvVariant printerName,
-                                                           PvVariant copies,
-                                                           PvVariant dataSetList,
-                                                           PvVariant* failure)
-{
+__attribute__((visibility("default"))) void
+VellumEx_Print(void* application, PvVariant title, PvVariant templateFile, PvVariant printerName,
+               PvVariant copies, PvVariant dataSetList, PvVariant* failure) {
     (void)application, (void)title, (void)templateFile, (void)printerName, (void)copies,
         (void)dataSetList;
     char text[32];
@@ -30,8 +26,7 @@ __attribute__((visibility("default"))) void VellumEx_Print(void* application, Pv
     failure->v.text.length = length;
 }
 
-__attribute__((visibility("default"))) void VellumEx_FreeMessage(PvVariant* message)
-{
+__attribute__((visibility("default"))) void VellumEx_FreeMessage(PvVariant* message) {
     if (message->type == PV_TEXT) {
         free(message->v.text.units);
     }

@@ -20,17 +20,14 @@ class PrintIntfTest : public ::testing::Test {
 protected:
     void TearDown() override { QFile::remove(libraryPath()); }
 
-    static QString libraryPath()
-    {
+    static QString libraryPath() {
         return plat::programDir() + QLatin1Char('/') + QString::fromLatin1(kPrintLibraryFile);
     }
-    static void installLibrary(const char* source)
-    {
+    static void installLibrary(const char* source) {
         QFile::remove(libraryPath());
         ASSERT_TRUE(QFile::copy(QString::fromUtf8(source), libraryPath())) << source;
     }
-    static bool libraryMapped()
-    {
+    static bool libraryMapped() {
         QFile maps(QStringLiteral("/proc/self/maps"));
         return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(libraryPath().toUtf8());
     }
@@ -38,8 +35,7 @@ protected:
     plat::DataSet m_labels = labelDataSet(3);
 
 public:
-    static plat::DataSet labelDataSet(int records)
-    {
+    static plat::DataSet labelDataSet(int records) {
         plat::DataSet ds;
         ds.addFieldDef(QStringLiteral("名称"), plat::FieldType::String, 200);
         ds.addFieldDef(QStringLiteral("销售价格"), plat::FieldType::Currency);
@@ -51,8 +47,7 @@ public:
     }
 };
 
-QString requestFailure(const QList<TPrintDataSet>& list)
-{
+QString requestFailure(const QList<TPrintDataSet>& list) {
     try {
         PrintLibraryPrint(QStringLiteral("条码打印"), QStringLiteral("/nonexistent/Quenby.fr3"),
                           QString(), 1, list);
@@ -64,8 +59,7 @@ QString requestFailure(const QList<TPrintDataSet>& list)
 
 } // namespace
 
-TEST_F(PrintIntfTest, MissingLibraryFailsWithItsMessageAndDefaultCursor)
-{
+TEST_F(PrintIntfTest, MissingLibraryFailsWithItsMessageAndDefaultCursor) {
     QFile::remove(libraryPath());
     QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor)); // shown before the request
     EXPECT_EQ(requestFailure({TPrintDataSet(QStringLiteral("条码打印"), &m_labels)}),
@@ -73,16 +67,14 @@ TEST_F(PrintIntfTest, MissingLibraryFailsWithItsMessageAndDefaultCursor)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(PrintIntfTest, LibraryWithoutTheExportEndsQuietlyAndIsUnloaded)
-{
+TEST_F(PrintIntfTest, LibraryWithoutTheExportEndsQuietlyAndIsUnloaded) {
     installLibrary(NOEXPORT_LIBRARY);
     EXPECT_EQ(requestFailure({}), QString());
     EXPECT_FALSE(libraryMapped());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(PrintIntfTest, EveryRequestLoadsTheLibraryAfresh)
-{
+TEST_F(PrintIntfTest, EveryRequestLoadsTheLibraryAfresh) {
     installLibrary(COUNTING_LIBRARY);
     // The library's failure reaches us with its message, after the library
     // has been unloaded: its static counter starts again every request.
@@ -92,8 +84,7 @@ TEST_F(PrintIntfTest, EveryRequestLoadsTheLibraryAfresh)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(PrintIntfTest, DataSetListHoldsNamedPacketsOfEveryRecord)
-{
+TEST_F(PrintIntfTest, DataSetListHoldsNamedPacketsOfEveryRecord) {
     plat::DataSet second = labelDataSet(1);
     m_labels.last(); // the record constructor rewinds, the packet holds all
     const QList<TPrintDataSet> list{TPrintDataSet(QStringLiteral("条码打印"), &m_labels),

@@ -4,8 +4,7 @@
 
 using namespace plat;
 
-TEST(CodePage, Gb18030RoundTrip)
-{
+TEST(CodePage, Gb18030RoundTrip) {
     const QString text = QStringLiteral("宫保鸡丁 Kung Pao €") + QString::fromUcs4(U"𠀀");
     const QByteArray bytes = toGb18030(text);
     EXPECT_EQ(bytes.left(4), QByteArray("\xB9\xAC\xB1\xA3"));
@@ -13,8 +12,7 @@ TEST(CodePage, Gb18030RoundTrip)
     EXPECT_EQ(gb18030Size(QStringLiteral("中a")), 3);
 }
 
-TEST(CodePage, CutNeverSplitsACharacter)
-{
+TEST(CodePage, CutNeverSplitsACharacter) {
     const QString supplementary = QString::fromUcs4(U"𠀀"); // four bytes in GB18030
     struct Case {
         QString text;
@@ -32,8 +30,8 @@ TEST(CodePage, CutNeverSplitsACharacter)
         {QStringLiteral("abc"), 0, QString()},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(cutToGb18030Bytes(c.text, c.max), c.expected) << c.text.toStdString() << " "
-                                                                << c.max;
+        EXPECT_EQ(cutToGb18030Bytes(c.text, c.max), c.expected)
+            << c.text.toStdString() << " " << c.max;
     }
 
     const QString longName = QString(150, QChar(0x5BAB)); // 300 bytes

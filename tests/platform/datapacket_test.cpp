@@ -7,8 +7,7 @@ using namespace plat;
 
 namespace {
 
-DataSet everyType()
-{
+DataSet everyType() {
     DataSet ds;
     ds.addFieldDef(QStringLiteral("名称"), FieldType::String, 200);
     ds.addFieldDef(QStringLiteral("Count"), FieldType::Integer);
@@ -19,19 +18,18 @@ DataSet everyType()
     ds.addFieldDef(QStringLiteral("When"), FieldType::DateTime);
     ds.addFieldDef(QStringLiteral("Data"), FieldType::Blob);
     ds.createDataSet();
-    ds.appendRecord({QStringLiteral("宫保鸡丁"), int32_t{-7}, int64_t{9007199254740993},
-                     0.1, Currency{-12345}, true, 46373.5, QByteArray("\x00\xff", 2)});
+    ds.appendRecord({QStringLiteral("宫保鸡丁"), int32_t{-7}, int64_t{9007199254740993}, 0.1,
+                     Currency{-12345}, true, 46373.5, QByteArray("\x00\xff", 2)});
     ds.appendRecord({std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
                      std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}});
-    ds.appendRecord({QString(), int32_t{0}, int64_t{0}, -0.0, Currency{0}, false, 0.0,
-                     QByteArray()});
+    ds.appendRecord(
+        {QString(), int32_t{0}, int64_t{0}, -0.0, Currency{0}, false, 0.0, QByteArray()});
     return ds;
 }
 
 } // namespace
 
-TEST(DataPacket, RoundTripKeepsFieldsAndEveryValue)
-{
+TEST(DataPacket, RoundTripKeepsFieldsAndEveryValue) {
     DataSet original = everyType();
     original.moveTo(1);
     const QByteArray packet = writeDataPacket(original);
@@ -54,8 +52,7 @@ TEST(DataPacket, RoundTripKeepsFieldsAndEveryValue)
     EXPECT_EQ(writeDataPacket(*copy), packet);
 }
 
-TEST(DataPacket, EmptyDataSets)
-{
+TEST(DataPacket, EmptyDataSets) {
     DataSet noRecords;
     noRecords.addFieldDef(QStringLiteral("编号"), FieldType::String, 200);
     noRecords.createDataSet();
@@ -72,16 +69,14 @@ TEST(DataPacket, EmptyDataSets)
     EXPECT_THROW(writeDataPacket(inactive), Exception);
 }
 
-TEST(DataPacket, EveryTruncationIsRefused)
-{
+TEST(DataPacket, EveryTruncationIsRefused) {
     const QByteArray packet = writeDataPacket(everyType());
     for (qsizetype size = 0; size < packet.size(); ++size) {
         EXPECT_THROW(readDataPacket(QByteArrayView(packet.constData(), size)), Exception) << size;
     }
 }
 
-TEST(DataPacket, MalformedPacketsGiveTheirReason)
-{
+TEST(DataPacket, MalformedPacketsGiveTheirReason) {
     DataSet one;
     one.addFieldDef(QStringLiteral("A"), FieldType::Boolean);
     one.createDataSet();
@@ -97,12 +92,9 @@ TEST(DataPacket, MalformedPacketsGiveTheirReason)
         const char* reason;
     };
     const Case cases[] = {
-        {"magic", 0, 'X', "不是数据包"},
-        {"version", 4, 9, "数据包版本不支持"},
-        {"field type", 11, 42, "字段类型不正确"},
-        {"record count", 16, 9, "记录数不正确"},
-        {"tag", 20, 7, "值标记不正确"},
-        {"boolean", 21, 2, "布尔值不正确"},
+        {"magic", 0, 'X', "不是数据包"},          {"version", 4, 9, "数据包版本不支持"},
+        {"field type", 11, 42, "字段类型不正确"}, {"record count", 16, 9, "记录数不正确"},
+        {"tag", 20, 7, "值标记不正确"},           {"boolean", 21, 2, "布尔值不正确"},
     };
     for (const Case& c : cases) {
         QByteArray bad = good;
@@ -111,7 +103,8 @@ TEST(DataPacket, MalformedPacketsGiveTheirReason)
             readDataPacket(bad);
             ADD_FAILURE() << c.what;
         } catch (const Exception& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("数据包格式不正确[%1]").arg(QString::fromUtf8(c.reason)))
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("数据包格式不正确[%1]").arg(QString::fromUtf8(c.reason)))
                 << c.what;
         }
     }
@@ -126,8 +119,7 @@ TEST(DataPacket, MalformedPacketsGiveTheirReason)
     EXPECT_THROW(readDataPacket(huge), Exception);
 }
 
-TEST(DataPacket, InvalidUtf8AndDuplicateNamesAreRefused)
-{
+TEST(DataPacket, InvalidUtf8AndDuplicateNamesAreRefused) {
     DataSet two;
     two.addFieldDef(QStringLiteral("A"), FieldType::String);
     two.addFieldDef(QStringLiteral("B"), FieldType::String);

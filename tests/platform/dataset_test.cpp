@@ -7,8 +7,7 @@ using namespace plat;
 
 namespace {
 
-DataSet sample()
-{
+DataSet sample() {
     DataSet ds;
     ds.addFieldDef(QStringLiteral("Name"), FieldType::String, 10);
     ds.addFieldDef(QStringLiteral("Id"), FieldType::LargeInt);
@@ -23,8 +22,7 @@ DataSet sample()
 
 } // namespace
 
-TEST(DataSet, CursorWalksRecordsInOrder)
-{
+TEST(DataSet, CursorWalksRecordsInOrder) {
     DataSet ds = sample();
     EXPECT_TRUE(ds.eof());
     ds.first();
@@ -51,8 +49,7 @@ TEST(DataSet, CursorWalksRecordsInOrder)
     EXPECT_THROW(ds.moveTo(3), Exception);
 }
 
-TEST(DataSet, FieldLookupIgnoresCaseAndNamesMissingFields)
-{
+TEST(DataSet, FieldLookupIgnoresCaseAndNamesMissingFields) {
     DataSet ds = sample();
     EXPECT_EQ(ds.findField(QStringLiteral("PRICE")), 3);
     EXPECT_EQ(ds.findField(QStringLiteral("nope")), -1);
@@ -67,8 +64,7 @@ TEST(DataSet, FieldLookupIgnoresCaseAndNamesMissingFields)
     EXPECT_THROW(dup.addFieldDef(QStringLiteral("名称"), FieldType::Integer), Exception);
 }
 
-TEST(DataSet, NullReadsAsZeroOrEmpty)
-{
+TEST(DataSet, NullReadsAsZeroOrEmpty) {
     DataSet ds = sample();
     ds.append();
     ds.post();
@@ -82,8 +78,7 @@ TEST(DataSet, NullReadsAsZeroOrEmpty)
     }
 }
 
-TEST(DataSet, TypedReadsConvert)
-{
+TEST(DataSet, TypedReadsConvert) {
     DataSet ds = sample();
     ds.append();
     ds.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral(" 300 "));
@@ -107,8 +102,7 @@ TEST(DataSet, TypedReadsConvert)
     EXPECT_DOUBLE_EQ(ds.fieldByName(QStringLiteral("When")).asDateTime(), 46373.0 + 8.5 / 24);
 }
 
-TEST(DataSet, BadConversionsFailWithTheFieldAndValue)
-{
+TEST(DataSet, BadConversionsFailWithTheFieldAndValue) {
     DataSet ds = sample();
     ds.append();
     try {
@@ -126,8 +120,7 @@ TEST(DataSet, BadConversionsFailWithTheFieldAndValue)
     EXPECT_THROW(ds.fieldByName(QStringLiteral("Name")).asInteger(), Exception);
 }
 
-TEST(DataSet, WritesNeedInsertOrEditState)
-{
+TEST(DataSet, WritesNeedInsertOrEditState) {
     DataSet ds = sample();
     ds.append();
     ds.field(2).setAsInteger(1);
@@ -149,8 +142,7 @@ TEST(DataSet, WritesNeedInsertOrEditState)
     EXPECT_EQ(ds.recordCount(), 2);
 }
 
-TEST(DataSet, SizedTextIsCutInGb18030Bytes)
-{
+TEST(DataSet, SizedTextIsCutInGb18030Bytes) {
     DataSet ds = sample(); // Name holds 10 bytes
     ds.append();
     ds.fieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("条码打印工具标签"));

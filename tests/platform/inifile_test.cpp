@@ -14,23 +14,20 @@ using namespace plat;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& data)
-{
+void writeFile(const QString& path, const QByteArray& data) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
 }
 
-QByteArray readFile(const QString& path)
-{
+QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
 
-TEST(IniFile, ReadsWithDefaultsForMissingFileSectionAndKey)
-{
+TEST(IniFile, ReadsWithDefaultsForMissingFileSectionAndKey) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Quenby.config"));
     IniFile ini(path);
@@ -51,8 +48,7 @@ TEST(IniFile, ReadsWithDefaultsForMissingFileSectionAndKey)
     EXPECT_EQ(ini.readInteger(QStringLiteral("Log"), QStringLiteral("Level"), 0), 6);
 }
 
-TEST(IniFile, IntegerReadsFollowTheHexRule)
-{
+TEST(IniFile, IntegerReadsFollowTheHexRule) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.config"));
     IniFile ini(path);
@@ -61,9 +57,8 @@ TEST(IniFile, IntegerReadsFollowTheHexRule)
         int expected;
     };
     const Case cases[] = {
-        {"42", 42},         {"-1", -1},       {"0x1F", 31},   {"0X1f", 31}, {"0xFFFFFFFF", -1},
-        {"0x", 7},          {"0x1G", 7},      {"abc", 7},     {"", 7},      {"12abc", 7},
-        {"0x100000000", 7}, {"99999999999", 7},
+        {"42", 42},  {"-1", -1}, {"0x1F", 31}, {"0X1f", 31}, {"0xFFFFFFFF", -1}, {"0x", 7},
+        {"0x1G", 7}, {"abc", 7}, {"", 7},      {"12abc", 7}, {"0x100000000", 7}, {"99999999999", 7},
     };
     for (const Case& c : cases) {
         writeFile(path, QByteArray("[S]\nK=") + c.stored + "\n");
@@ -73,8 +68,7 @@ TEST(IniFile, IntegerReadsFollowTheHexRule)
     EXPECT_EQ(ini.readInteger(QStringLiteral("S"), QStringLiteral("Missing"), 7), 7);
 }
 
-TEST(IniFile, ValuesAreReadUpTo2047Characters)
-{
+TEST(IniFile, ValuesAreReadUpTo2047Characters) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.config"));
     writeFile(path, "[S]\nK=" + QByteArray(3000, 'v') + "\n");
@@ -82,8 +76,7 @@ TEST(IniFile, ValuesAreReadUpTo2047Characters)
               2047);
 }
 
-TEST(IniFile, WritesCreateAndChangeOneKeyOnly)
-{
+TEST(IniFile, WritesCreateAndChangeOneKeyOnly) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.config"));
     IniFile ini(path);
@@ -106,8 +99,7 @@ TEST(IniFile, WritesCreateAndChangeOneKeyOnly)
                  Exception);
 }
 
-TEST(IniFile, FailedWriteNamesTheFileAndKeepsTheOldOne)
-{
+TEST(IniFile, FailedWriteNamesTheFileAndKeepsTheOldOne) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.config"));
     writeFile(path, "[Db]\r\nDbi-Name=pos\r\n");
@@ -134,8 +126,7 @@ TEST(IniFile, FailedWriteNamesTheFileAndKeepsTheOldOne)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.config"});
 }
 
-TEST(IniFile, WriteIntoAMissingFolderFails)
-{
+TEST(IniFile, WriteIntoAMissingFolderFails) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing/a.config"));
     try {

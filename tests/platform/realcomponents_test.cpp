@@ -13,8 +13,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(RealComponents, QPrinterPrintsChineseTextToTheCupsPdfPrinter)
-{
+TEST(RealComponents, QPrinterPrintsChineseTextToTheCupsPdfPrinter) {
     QUENBY_NEED_PRINTER(server);
     ASSERT_TRUE(QPrinterInfo::availablePrinterNames().contains(server->printer))
         << "CUPS_SERVER does not offer " << server->printer.toStdString();
@@ -38,11 +37,11 @@ TEST(RealComponents, QPrinterPrintsChineseTextToTheCupsPdfPrinter)
     EXPECT_TRUE(text.contains(QStringLiteral("Label 12.50"))) << text.toStdString();
 }
 
-TEST(RealComponents, QpsqlConnectsWithAPassword)
-{
+TEST(RealComponents, QpsqlConnectsWithAPassword) {
     QUENBY_NEED_PG(pg);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("proof"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("proof"));
         db.setHostName(pg->host);
         db.setPort(pg->port);
         db.setDatabaseName(pg->database);

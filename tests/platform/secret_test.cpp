@@ -14,8 +14,7 @@ namespace {
 // Points the per-user key folder at a temporary folder for one test.
 class SecretTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_old = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
     }
@@ -27,8 +26,7 @@ protected:
 
 } // namespace
 
-TEST_F(SecretTest, ProtectedTextRoundTripsAndHidesThePassword)
-{
+TEST_F(SecretTest, ProtectedTextRoundTripsAndHidesThePassword) {
     const QString plain = QStringLiteral("s3cret-密码");
     const QString stored = protectSecret(plain);
     EXPECT_TRUE(isProtectedSecret(stored));
@@ -38,8 +36,7 @@ TEST_F(SecretTest, ProtectedTextRoundTripsAndHidesThePassword)
     EXPECT_EQ(unprotectSecret(protectSecret(QString())), QString());
 }
 
-TEST_F(SecretTest, PlainTextIsTakenAsPlain)
-{
+TEST_F(SecretTest, PlainTextIsTakenAsPlain) {
     for (const QString& plain : {QStringLiteral("postgres"), QString(), QStringLiteral("{secret}x"),
                                  QStringLiteral("c2VjcmV0")}) {
         EXPECT_FALSE(isProtectedSecret(plain));
@@ -47,8 +44,7 @@ TEST_F(SecretTest, PlainTextIsTakenAsPlain)
     }
 }
 
-TEST_F(SecretTest, KeyFileIsPrivateToTheUser)
-{
+TEST_F(SecretTest, KeyFileIsPrivateToTheUser) {
     protectSecret(QStringLiteral("x"));
     const QFileInfo key(secretKeyPath());
     ASSERT_TRUE(key.exists());
@@ -58,8 +54,7 @@ TEST_F(SecretTest, KeyFileIsPrivateToTheUser)
               QFile::ReadOwner | QFile::WriteOwner);
 }
 
-TEST_F(SecretTest, TextOfAnotherKeyOrDamagedFails)
-{
+TEST_F(SecretTest, TextOfAnotherKeyOrDamagedFails) {
     const QString stored = protectSecret(QStringLiteral("pw"));
     ASSERT_TRUE(QFile::remove(secretKeyPath())); // another user's key from now on
 

@@ -9,8 +9,7 @@
 
 using namespace plat;
 
-TEST(SharedLibrary, LoadsFromTheProgramFolderFirst)
-{
+TEST(SharedLibrary, LoadsFromTheProgramFolderFirst) {
     SharedLibrary lib;
     ASSERT_TRUE(lib.load(QStringLiteral("libquenby_test_plugin.so")))
         << lib.errorString().toStdString();
@@ -24,16 +23,14 @@ TEST(SharedLibrary, LoadsFromTheProgramFolderFirst)
     EXPECT_EQ(lib.resolve("quenby_test_plugin_answer"), nullptr);
 }
 
-TEST(SharedLibrary, FallsBackToTheSystemSearch)
-{
+TEST(SharedLibrary, FallsBackToTheSystemSearch) {
     SharedLibrary lib;
     ASSERT_TRUE(lib.load(QStringLiteral("libz.so.1"))) << lib.errorString().toStdString();
     EXPECT_TRUE(lib.loadedFrom().endsWith(QStringLiteral("libz.so.1")));
     EXPECT_NE(lib.resolve("zlibVersion"), nullptr);
 }
 
-TEST(SharedLibrary, NeverLoadsFromTheCurrentFolder)
-{
+TEST(SharedLibrary, NeverLoadsFromTheCurrentFolder) {
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::copy(programDir() + QStringLiteral("/libquenby_test_plugin.so"),
                             dir.filePath(QStringLiteral("libonly_in_cwd.so"))));
@@ -47,8 +44,7 @@ TEST(SharedLibrary, NeverLoadsFromTheCurrentFolder)
         << lib.errorString().toStdString();
 }
 
-TEST(SharedLibrary, RefusesPathsAndReportsMissingFiles)
-{
+TEST(SharedLibrary, RefusesPathsAndReportsMissingFiles) {
     SharedLibrary lib;
     EXPECT_FALSE(lib.load(QStringLiteral("./libquenby_test_plugin.so")));
     EXPECT_FALSE(lib.load(QString()));

@@ -1,13 +1,12 @@
+#include "platform/exception.h"
 #include "platform/variant.h"
 #include "platform/variantvalue.h"
-#include "platform/exception.h"
 
 #include <gtest/gtest.h>
 
 using namespace plat;
 
-TEST(Variant, DeepCopyOwnsItsOwnMemory)
-{
+TEST(Variant, DeepCopyOwnsItsOwnMemory) {
     Variant list = Variant::array(1, 2);
     Variant pair = Variant::array(1, 2);
     pair.setAt(1, Variant::fromText(QStringLiteral("条码打印")));
@@ -29,8 +28,7 @@ TEST(Variant, DeepCopyOwnsItsOwnMemory)
     EXPECT_EQ(copy.type, PV_EMPTY);
 }
 
-TEST(Variant, ArrayBounds)
-{
+TEST(Variant, ArrayBounds) {
     PvVariant empty;
     ASSERT_EQ(pv_make_array(&empty, 1, 0), 0); // bounds 1 to 0: no elements
     EXPECT_EQ(pv_array_count(&empty), 0);
@@ -55,8 +53,7 @@ TEST(Variant, ArrayBounds)
     EXPECT_EQ(pv_array_count(&notArray), 0);
 }
 
-TEST(Variant, TextAndBytesEdgeCases)
-{
+TEST(Variant, TextAndBytesEdgeCases) {
     Variant emptyText = Variant::fromText(QString());
     EXPECT_EQ(emptyText.type(), PV_TEXT);
     EXPECT_EQ(variantText(emptyText.raw()), QString());
@@ -75,8 +72,7 @@ TEST(Variant, TextAndBytesEdgeCases)
     EXPECT_THROW(variantInt32(pv_int64(int64_t{1} << 40)), Exception);
 }
 
-TEST(Variant, SetAtOutsideBoundsFails)
-{
+TEST(Variant, SetAtOutsideBoundsFails) {
     Variant list = Variant::array(1, 1);
     EXPECT_THROW(list.setAt(2, Variant::fromInt32(1)), Exception);
     EXPECT_THROW(Variant().setAt(1, Variant::fromInt32(1)), Exception);

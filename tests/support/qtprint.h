@@ -7,10 +7,11 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
-inline void PrintTo(const QByteArray& bytes, std::ostream* os)
-{
-    *os << "QByteArray(" << bytes.size() << ") \"" << bytes.left(200).toPercentEncoding(" ").toStdString()
-        << '"';
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << "QByteArray(" << bytes.size() << ") \""
+        << bytes.left(200).toPercentEncoding(" ").toStdString() << '"';
 }

@@ -6,8 +6,7 @@
 
 // One QApplication for every test binary, so that widget, printing and
 // font tests run with real Qt machinery (offscreen, set by CTest).
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {

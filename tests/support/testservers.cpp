@@ -9,16 +9,17 @@
 namespace testsupport {
 namespace {
 
-QString env(const char* name) { return qEnvironmentVariable(name); }
+QString env(const char* name) {
+    return qEnvironmentVariable(name);
+}
 
-QString run(const QString& program, const QStringList& args, int timeoutMs = 60000)
-{
+QString run(const QString& program, const QStringList& args, int timeoutMs = 60000) {
     QProcess process;
     process.start(program, args);
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: "
-                      << process.readAllStandardError().toStdString();
+        ADD_FAILURE() << program.toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput());
@@ -26,21 +27,20 @@ QString run(const QString& program, const QStringList& args, int timeoutMs = 600
 
 } // namespace
 
-bool serversRequired() { return env("QUENBY_REQUIRE_SERVERS") == QLatin1String("1"); }
+bool serversRequired() {
+    return env("QUENBY_REQUIRE_SERVERS") == QLatin1String("1");
+}
 
-std::optional<PgServer> pgServer()
-{
+std::optional<PgServer> pgServer() {
     if (env("QUENBY_PG_PORT").isEmpty()) {
         return std::nullopt;
     }
-    return PgServer{env("QUENBY_PG_HOST"),     env("QUENBY_PG_PORT").toInt(),
-                    env("QUENBY_PG_USER"),     env("QUENBY_PG_PASSWORD"),
-                    env("QUENBY_PG_DATABASE"), env("QUENBY_PG_BIN"),
+    return PgServer{env("QUENBY_PG_HOST"),     env("QUENBY_PG_PORT").toInt(), env("QUENBY_PG_USER"),
+                    env("QUENBY_PG_PASSWORD"), env("QUENBY_PG_DATABASE"),     env("QUENBY_PG_BIN"),
                     env("QUENBY_PG_DATA")};
 }
 
-std::optional<MySqlServer> mySqlServer()
-{
+std::optional<MySqlServer> mySqlServer() {
     if (env("QUENBY_MYSQL_PORT").isEmpty()) {
         return std::nullopt;
     }
@@ -49,18 +49,18 @@ std::optional<MySqlServer> mySqlServer()
                        env("QUENBY_MYSQL_DATABASE")};
 }
 
-std::optional<PrintServer> printServer()
-{
+std::optional<PrintServer> printServer() {
     if (env("QUENBY_PRINTER").isEmpty()) {
         return std::nullopt;
     }
     return PrintServer{env("QUENBY_PRINTER"), env("QUENBY_PDF_DIR")};
 }
 
-QString sourceDir() { return QStringLiteral(QUENBY_SOURCE_DIR); }
+QString sourceDir() {
+    return QStringLiteral(QUENBY_SOURCE_DIR);
+}
 
-QString runPsql(const PgServer& server, const QString& database, const QString& sql)
-{
+QString runPsql(const PgServer& server, const QString& database, const QString& sql) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PGPASSWORD"), server.password);
@@ -78,8 +78,7 @@ QString runPsql(const PgServer& server, const QString& database, const QString& 
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-QStringList pdfFiles(const PrintServer& server)
-{
+QStringList pdfFiles(const PrintServer& server) {
     QStringList files;
     for (const QFileInfo& info :
          QDir(server.pdfDir).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files)) {
@@ -88,8 +87,7 @@ QStringList pdfFiles(const PrintServer& server)
     return files;
 }
 
-QString waitForNewPdf(const PrintServer& server, const QStringList& before, int timeoutMs)
-{
+QString waitForNewPdf(const PrintServer& server, const QStringList& before, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         // cups-pdf writes the file under its final name; the job is done when
@@ -110,14 +108,12 @@ QString waitForNewPdf(const PrintServer& server, const QStringList& before, int 
     return {};
 }
 
-QString pdfText(const QString& pdfPath)
-{
+QString pdfText(const QString& pdfPath) {
     return run(QStringLiteral("pdftotext"),
                {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
 }
 
-int pdfPageCount(const QString& pdfPath)
-{
+int pdfPageCount(const QString& pdfPath) {
     const QString info = run(QStringLiteral("pdfinfo"), {pdfPath});
     for (const QString& line : info.split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1String("Pages:"))) {

@@ -147,7 +147,7 @@ plat::DateTime dateTimeOf(const QVariant& value) {
     }
 }
 
-plat::FieldValue cellOf(const QVariant& value, plat::FieldType type) {
+plat::FieldValue cellOf(QVariant&& value, plat::FieldType type) {
     if (value.isNull()) {
         return std::monostate();
     }
@@ -168,6 +168,10 @@ plat::FieldValue cellOf(const QVariant& value, plat::FieldType type) {
         return value.toByteArray();
     case plat::FieldType::String:
         break;
+    }
+    // Texts are taken over from the driver's value rather than copied.
+    if (value.metaType().id() == QMetaType::QString) {
+        return std::move(*static_cast<QString*>(value.data()));
     }
     return value.toString();
 }
@@ -195,6 +199,11 @@ std::unique_ptr<plat::DataSet> fetchDataSet(QSqlQuery& query, const QString& dri
     dataSet->createDataSet();
     std::vector<plat::FieldValue> cells;
     const int columns = record.count();
+    // Drivers that hold the whole result know its size: the cells are made
+    // in place instead of moving with every growth of the buffer.
+    if (const int rows = query.size(); rows > 0) {
+        cells.reserve(size_t(rows) * size_t(columns));
+    }
     while (query.next()) {
         for (int i = 0; i < columns; ++i) {
             cells.push_back(cellOf(query.value(i), types[static_cast<size_t>(i)]));
@@ -437,9 +446,7 @@ QString TDbConnection::Literal(const QVariant& AValue) const {
 }
 
 QSqlQuery TDbConnection::NewQuery() const {
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    return query;
+    return QSqlQuery(m_db);
 }
 
 TDbQuery::TDbQuery(TDbConnection& AConnection)

@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "framework/dbo.h"
 #include "framework/logger.h"
 #include "platform/exception.h"
 #include "platform/threadid.h"
@@ -98,6 +99,11 @@ TAppMgr::~TAppMgr() {
 
 void TAppMgr::RegisterModules() {
     FGMM->Register<TFileLogger>(mctByThreadOnly, CreateFileLogger);
+    FGMM->Register<TDbo_MsSql>(mctByThreadOnly, CreateMsSqlDbo);
+    FGMM->Register<TDbo_Sqlite>(mctByThreadOnly, CreateSqliteDbo);
+    FGMM->Register<TDbo_Firebird>(mctByThreadOnly, CreateFirebirdDbo);
+    FGMM->Register<TDbo_MySql>(mctByThreadOnly, CreateMySqlDbo);
+    FGMM->Register<TDbo_PG>(mctByThreadOnly, CreatePGDbo);
 }
 
 TFileLogger* TAppMgr::InitMainThreadLog(const QString& APaht, const QString& APrix, int32_t ALevel,

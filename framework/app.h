@@ -3,6 +3,7 @@
 #include "framework/object.h"
 #include "platform/inifile.h"
 #include "platform/programpath.h"
+#include "platform/threadid.h"
 
 #include <QRecursiveMutex>
 #include <QString>
@@ -16,6 +17,7 @@
 #include <vector>
 
 class TFileLogger;
+struct TConnectionInfo;
 
 enum TModuleCreateType : int32_t {
     mctByGlobalOnly, // one set of instances for all threads, under key 0
@@ -109,7 +111,7 @@ private:
 };
 
 // The application manager: the program's configuration file and its module
-// registry, with one logger per thread registered.
+// registry, with a logger and the five database objects registered per thread.
 class TAppMgr {
 public:
     // The configuration file is the program's path with ".config".
@@ -153,6 +155,15 @@ public:
         } else {
             FConfig.writeInteger(ASection, AKey, AValue);
         }
+    }
+
+    // Connects the main thread's database object of class T under the name;
+    // on failure it stays registered, unconnected.
+    template <typename T>
+    T* ConnectMainThreadDbo(const TConnectionInfo& AInfo, const QString& AName) {
+        T* dbo = FGMM->GetInstance<T>(plat::mainThreadId(), AName);
+        dbo->ConnectSvr(AInfo);
+        return dbo;
     }
 
 private:

@@ -49,6 +49,13 @@ std::optional<MySqlServer> mySqlServer() {
                        env("QUENBY_MYSQL_DATABASE")};
 }
 
+std::optional<FirebirdServer> firebirdServer() {
+    if (env("QUENBY_FB_DATABASE").isEmpty()) {
+        return std::nullopt;
+    }
+    return FirebirdServer{env("QUENBY_FB_DATABASE"), env("QUENBY_FB_USER")};
+}
+
 std::optional<PrintServer> printServer() {
     if (env("QUENBY_PRINTER").isEmpty()) {
         return std::nullopt;

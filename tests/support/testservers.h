@@ -30,6 +30,14 @@ struct MySqlServer {
     QString database;
 };
 
+// Firebird runs embedded in the test process: no server process, a template
+// database file that each test copies (an embedded engine holds its file
+// exclusively).
+struct FirebirdServer {
+    QString database; // the template database file
+    QString user;
+};
+
 struct PrintServer {
     QString printer; // the cups-pdf printer's name
     QString pdfDir;  // where its jobs land as PDF files
@@ -37,6 +45,7 @@ struct PrintServer {
 
 std::optional<PgServer> pgServer();
 std::optional<MySqlServer> mySqlServer();
+std::optional<FirebirdServer> firebirdServer();
 std::optional<PrintServer> printServer();
 bool serversRequired();
 
@@ -67,4 +76,5 @@ int pdfPageCount(const QString& pdfPath);
 
 #define QUENBY_NEED_PG(var) QUENBY_NEED_SERVER(var, pgServer)
 #define QUENBY_NEED_MYSQL(var) QUENBY_NEED_SERVER(var, mySqlServer)
+#define QUENBY_NEED_FIREBIRD(var) QUENBY_NEED_SERVER(var, firebirdServer)
 #define QUENBY_NEED_PRINTER(var) QUENBY_NEED_SERVER(var, printServer)

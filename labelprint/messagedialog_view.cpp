@@ -1,11 +1,12 @@
 #include "messagedialog_view.h"
 
+#include "application.h"
+
 #include "platform/exception.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
-#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -41,15 +42,6 @@ void fitHeight(QLabel* label) {
 
 QPixmap stylePixmap(QStyle::StandardPixmap which, int size) {
     return QApplication::style()->standardIcon(which).pixmap(size, size);
-}
-
-QWidget* mainForm() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {
-            return w;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -240,9 +232,7 @@ int ShowMessageDialogEx(const QString& ACaption, const QString& AText, const QSt
     form.SetHelpUrl(AHelpUrl);
     form.SetIcon(AFlags);
     form.ShowDetail(false);
-    if (QWidget* main = mainForm()) {
-        form.move(main->frameGeometry().center() - form.rect().center());
-    }
+    CenterOnMainForm(&form);
     return form.exec();
 }
 

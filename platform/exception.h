@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <exception>
 
 namespace plat {
@@ -20,5 +21,17 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// The platform's database error class: the program raises it to end its
+// start-up when the operator cancels the connection.
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The platform's text-to-integer conversion: a decimal number with an
+// optional sign, or hexadecimal after "$" or "0x", within 32 bits signed;
+// anything else raises "'<text>' is not a valid integer value".
+int32_t StrToInt(const QString& text);
 
 } // namespace plat

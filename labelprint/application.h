@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+// The program's default handler for failures that nothing else catches: it
+// shows the failure's message in an error box, and the program goes on.
+void ShowApplicationException(const QString& AMessage);
+// Shows the failure being handled (call inside a catch block).
+void HandleCurrentException();
+
+// Places a dialog over the middle of the program's main window, when one is
+// shown (else the window system places it).
+void CenterOnMainForm(QWidget* AWidget);
+
+// Wraps an event handler (called without the signal's arguments) so that a
+// failure ends at the default handler instead of unwinding through Qt's
+// event dispatch.
+template <typename F>
+auto Guarded(F AHandler) {
+    return [handler = std::move(AHandler)](auto&&...) {
+        try {
+            handler();
+        } catch (...) {
+            HandleCurrentException();
+        }
+    };
+}
+
+// The application object: a failure that escapes an event handler ends at
+// the default handler.
+class TQuenbyApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* AReceiver, QEvent* AEvent) override;
+};

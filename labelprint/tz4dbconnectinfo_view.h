@@ -1,0 +1,63 @@
+#pragma once
+
+#include "framework/dbo.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+// The modal dialog in which the operator edits and tests the point-of-sale
+// database settings. It closes with OK only after a successful test of the
+// values on screen; with AAutoTest (and host and database set) it tests by
+// itself right after showing and closes on success.
+//
+// True when it closed with OK: AInfo then holds the values of the edits.
+bool ShowConnectInfo(TConnectionInfo& AInfo, bool AAutoTest);
+
+class TfrmConnectInfoView : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmConnectInfoView(QWidget* AParent = nullptr);
+
+    void SetConnectionInfo(const TConnectionInfo& AInfo);
+    void GetConnectionInfo(TConnectionInfo& AInfo) const;
+    void TestConnect();
+    void SetControlsEnabled(bool AEnabled);
+
+    void BitBtn1Click();
+    void BitBtn3Click();
+    void Timer1Timer();
+
+    QLabel* Label1;
+    QLineEdit* Edit_Ip;
+    QLabel* Label2;
+    QLineEdit* Edit_Port;
+    QLabel* Label3;
+    QLineEdit* Edit_Db;
+    QLabel* Label4;
+    QLineEdit* Edit_User;
+    QLabel* Label5;
+    QLineEdit* Edit_Pwd;
+    QLabel* Label6;
+    QLineEdit* Edit_LoginTimeout;
+    QLabel* Label7;
+    QLineEdit* Edit_CmdTimeout;
+    QLabel* Label8;
+    QLineEdit* Edit_DllFile;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn3;
+    QTimer* Timer1;
+
+private:
+    friend bool ShowConnectInfo(TConnectionInfo& AInfo, bool AAutoTest);
+
+    void FormShow();
+    void showEvent(QShowEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+
+    bool FStartTestConnect = false;
+};

@@ -1,0 +1,180 @@
+#include "labelprint/tz4dbconnectinfo_view.h"
+
+#include "guiscript.h"
+#include "labelprint/messagedialog_view.h"
+#include "platform/exception.h"
+#include "testservers.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using testsupport::GuiScript;
+
+namespace {
+
+TConnectionInfo infoFor(const testsupport::PgServer& pg, const QString& password) {
+    return TConnectionInfo::Create(pg.host, static_cast<uint16_t>(pg.port), pg.database, pg.user,
+                                   password, QString(), 5, 30);
+}
+
+bool allEditsAndButtonsEnabled(TfrmConnectInfoView* d) {
+    for (QWidget* w : d->findChildren<QWidget*>()) {
+        if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w)) && !w->isEnabled()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Counts the widgets that were disabled while it watched them.
+struct DisableWatch : QObject {
+    int disabled = 0;
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange && !static_cast<QWidget*>(object)->isEnabled()) {
+            ++disabled;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(ConnectInfoView, AutomaticTestPassesAndClosesByItself) {
+    QUENBY_NEED_PG(pg);
+    TConnectionInfo info = infoFor(*pg, pg->password);
+    info.rPort = 1; // shown, then typed over before the test runs
+    DisableWatch watch;
+    GuiScript script;
+    script.onModal<TfrmConnectInfoView>([&](TfrmConnectInfoView* d) {
+        d->Edit_Port->setText(QString::number(pg->port));
+        d->BitBtn1->installEventFilter(&watch);
+        d->Edit_Ip->installEventFilter(&watch);
+    });
+    script.start();
+    EXPECT_TRUE(ShowConnectInfo(info, true));
+    EXPECT_EQ(watch.disabled, 2);    // the dialog greyed out while it tested
+    EXPECT_EQ(info.rPort, pg->port); // the values of the edits
+    EXPECT_EQ(info.rPwd, pg->password);
+}
+
+TEST(ConnectInfoView, FailedAutomaticTestShowsOneErrorAndReenables) {
+    QUENBY_NEED_PG(pg);
+    TConnectionInfo info = infoFor(*pg, QStringLiteral("wrong"));
+    const TConnectionInfo before = info;
+    int errorBoxes = 0;
+    GuiScript script;
+    script.onModal<QMessageBox>([&](QMessageBox* box) {
+        ++errorBoxes;
+        EXPECT_TRUE(box->text().startsWith(QStringLiteral("测试打开数据库失败,错误消息:")))
+            << box->text().toStdString();
+        EXPECT_FALSE(box->text().contains(QStringLiteral("wrong")));
+        box->accept();
+    });
+    script.onModal<TfrmConnectInfoView>([&](TfrmConnectInfoView* d) {
+        EXPECT_TRUE(allEditsAndButtonsEnabled(d));
+        EXPECT_FALSE(d->Timer1->isActive());
+        // No second attempt by itself.
+        QTimer::singleShot(500, d, [d] { d->BitBtn2->click(); });
+    });
+    script.start();
+    EXPECT_FALSE(ShowConnectInfo(info, true));
+    EXPECT_EQ(errorBoxes, 1);
+    EXPECT_EQ(info.rPwd, before.rPwd);
+    EXPECT_TRUE(script.finished());
+}
+
+TEST(ConnectInfoView, OkWithAWrongPasswordStaysOpenUntilCorrected) {
+    QUENBY_NEED_PG(pg);
+    TConnectionInfo info = infoFor(*pg, QStringLiteral("wrong"));
+    GuiScript script;
+    script.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) { d->BitBtn1->click(); });
+    script.onModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+    script.onModal<TfrmConnectInfoView>([&](TfrmConnectInfoView* d) {
+        d->Edit_Pwd->setText(pg->password);
+        d->BitBtn1->click();
+    });
+    script.start();
+    EXPECT_TRUE(ShowConnectInfo(info, false));
+    EXPECT_EQ(info.rPwd, pg->password);
+}
+
+TEST(ConnectInfoView, TestButtonConfirmsAndCancelKeepsTheRecord) {
+    QUENBY_NEED_PG(pg);
+    TConnectionInfo info = infoFor(*pg, pg->password);
+    GuiScript script;
+    script.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) {
+        d->Edit_Db->setText(d->Edit_Db->text()); // values on screen are tested
+        d->BitBtn3->click();
+    });
+    script.onModal<TfrmMessageDialogView>([](TfrmMessageDialogView* m) {
+        EXPECT_EQ(m->windowTitle(), QStringLiteral("提示"));
+        EXPECT_EQ(m->Label_Caption->text(), QStringLiteral("测试连接成功"));
+        m->BitBtn_1->click();
+    });
+    script.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) {
+        d->Edit_User->setText(QStringLiteral("changed"));
+        d->BitBtn2->click();
+    });
+    script.start();
+    EXPECT_FALSE(ShowConnectInfo(info, false));
+    EXPECT_EQ(info.rUser, pg->user);
+    EXPECT_TRUE(script.finished());
+}
+
+TEST(ConnectInfoView, NoAutomaticTestWithoutHostOrDatabase) {
+    for (bool emptyHost : {true, false}) {
+        TConnectionInfo info = TConnectionInfo::Create(
+            emptyHost ? QString() : QStringLiteral("127.0.0.1"), 5432,
+            emptyHost ? QStringLiteral("pos") : QString(), QString(), QString(), QString(), 5, 30);
+        GuiScript script;
+        script.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) {
+            EXPECT_FALSE(d->Timer1->isActive());
+            QTimer::singleShot(300, d, [d] {
+                EXPECT_EQ(QApplication::activeModalWidget(), d); // no error box came up
+                d->BitBtn2->click();
+            });
+        });
+        script.start();
+        EXPECT_FALSE(ShowConnectInfo(info, true));
+    }
+}
+
+TEST(ConnectInfoView, NumbersAreReadAsThirtyTwoBitsAndCut) {
+    TfrmConnectInfoView form;
+    struct Case {
+        const char* port;
+        const char* timeout;
+        uint16_t expectedPort;
+        uint32_t expectedTimeout;
+    };
+    const Case cases[] = {
+        {"70000", "-1", 4464, 4294967295u},
+        {"65536", "0", 0, 0},
+        {"5432", "$10", 5432, 16},
+    };
+    for (const Case& c : cases) {
+        form.Edit_Port->setText(QString::fromUtf8(c.port));
+        form.Edit_LoginTimeout->setText(QString::fromUtf8(c.timeout));
+        form.Edit_CmdTimeout->setText(QStringLiteral("300"));
+        TConnectionInfo info;
+        form.GetConnectionInfo(info);
+        EXPECT_EQ(info.rPort, c.expectedPort) << c.port;
+        EXPECT_EQ(info.rConnectTimeout, c.expectedTimeout) << c.timeout;
+    }
+
+    TConnectionInfo untouched;
+    untouched.rHost = QStringLiteral("kept");
+    form.Edit_Ip->setText(QStringLiteral("new"));
+    form.Edit_Port->setText(QStringLiteral("abc"));
+    try {
+        form.GetConnectionInfo(untouched);
+        FAIL() << "abc was read as a number";
+    } catch (const plat::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("'abc' is not a valid integer value"));
+    }
+    EXPECT_EQ(untouched.rHost, QStringLiteral("kept"));
+}

@@ -42,15 +42,6 @@ long double currencyAmount(plat::Currency value) {
     return static_cast<long double>(value.value) / 10000;
 }
 
-plat::Currency toCurrency(long double amount) {
-    const long double scaled = std::nearbyint(amount * 10000);
-    if (scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L) {
-        return plat::Currency{static_cast<int64_t>(scaled)};
-    }
-    // Out of range: the platform's conversion raises its error.
-    return plat::Currency::fromDouble(static_cast<double>(amount));
-}
-
 // Base64 in lines of 76 characters, each full line ended by CR LF.
 QString base64Text(const QByteArray& bytes) {
     const QByteArray plain = bytes.toBase64();
@@ -529,7 +520,7 @@ bool TJSON_Impl::GetValue(const QString& AName, plat::Currency& AValue) const {
     if (!GetValue(AName, amount)) {
         return false;
     }
-    AValue = toCurrency(amount);
+    AValue = roundedCurrency(amount);
     return true;
 }
 
@@ -662,7 +653,7 @@ bool TJSON_Impl::GetValue(const QString& AName, QList<plat::Currency>& AValue) c
         if (!toFloat(child, value)) {
             listConversionFailed(child, "Numeric");
         }
-        return toCurrency(value);
+        return roundedCurrency(value);
     });
 }
 

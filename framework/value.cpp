@@ -1,5 +1,16 @@
 #include "value.h"
 
+#include <cmath>
+
+plat::Currency roundedCurrency(long double amount) {
+    const long double scaled = std::nearbyint(amount * 10000);
+    if (scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L) {
+        return plat::Currency{static_cast<int64_t>(scaled)};
+    }
+    // Out of range: the platform's conversion raises its error.
+    return plat::Currency::fromDouble(static_cast<double>(amount));
+}
+
 QString TValue::toString() const {
     switch (type()) {
     case Type::Empty:

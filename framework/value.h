@@ -16,6 +16,10 @@ struct TDateTime {
     friend bool operator==(TDateTime, TDateTime) = default;
 };
 
+// The amount rounded to the nearest ten-thousandth; beyond the currency's
+// range the platform's conversion error.
+plat::Currency roundedCurrency(long double amount);
+
 // A value together with its type, or empty. JSON reads, JSON defaults of the
 // mapped objects and field writes pass values this way.
 class TValue {

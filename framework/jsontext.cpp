@@ -5,12 +5,14 @@
 
 #include <QDate>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace jsontext {
 namespace {
@@ -376,7 +378,13 @@ QByteArray fileBytes(const TJsonNode& node) {
         throw plat::Exception(QStringLiteral("项目名称未找到。"));
     }
     checkEncodable(text);
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    // Encoded straight behind the mark: one buffer, no copy of the text.
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    QByteArray bytes(3 + encoder.requiredSpace(text.size()), Qt::Uninitialized);
+    std::memcpy(bytes.data(), "\xEF\xBB\xBF", 3);
+    const char* end = encoder.appendToBuffer(bytes.data() + 3, text);
+    bytes.truncate(end - bytes.constData());
+    return bytes;
 }
 
 namespace {

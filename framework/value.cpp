@@ -3,7 +3,7 @@
 #include <cmath>
 
 plat::Currency roundedCurrency(long double amount) {
-    const long double scaled = std::nearbyint(amount * 10000);
+    const long double scaled = std::rint(amount * 10000);
     if (scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L) {
         return plat::Currency{static_cast<int64_t>(scaled)};
     }

@@ -41,8 +41,8 @@ void setUpPrinter(QPrinter& printer, const PreparedReport& prepared, int copies)
     if (copies < 1) {
         throw plat::Exception(QStringLiteral("打印份数[%1]不正确: 至少为1").arg(copies));
     }
-    printer.setFullPage(true);
     setPageOf(printer, prepared.reportTemplate());
+    printer.setFullPage(true);
     printer.setCopyCount(copies);
 }
 

@@ -3,6 +3,7 @@
 // the caller frees through VellumEx_FreeMessage; nothing is thrown across.
 #include "printview.h"
 
+#include "report/ui/designer/designerwindow.h"
 #include "report/ui/reportprint.h"
 
 #include "platform/exception.h"
@@ -58,6 +59,22 @@ DROSSEL_EXPORT void VellumEx(void* application, PvVariant title, PvVariant templ
               [](TfrmPrintView& form) { form.exec(); });
 }
 
+DROSSEL_EXPORT void VellumEx_Design(void* application, PvVariant title, PvVariant templateFile,
+                                    PvVariant printerName, PvVariant copies, PvVariant dataSetList,
+                                    PvVariant* failure) {
+    runExport(application, title, templateFile, printerName, copies, dataSetList, failure,
+              [](TfrmPrintView& form) {
+                  // The designer opens even when the pages cannot be prepared (a
+                  // barcode value its symbology refuses, a field that is gone):
+                  // it is where the operator puts that right.
+                  try {
+                      form.Report1.prepareReport();
+                  } catch (const plat::Exception&) {
+                  }
+                  report::designReport(form.Report1, &form);
+              });
+}
+
 DROSSEL_EXPORT void VellumEx_Preview(void* application, PvVariant title, PvVariant templateFile,
                                      PvVariant printerName, PvVariant copies, PvVariant dataSetList,
                                      PvVariant* failure) {
@@ -84,6 +101,7 @@ DROSSEL_EXPORT void VellumEx_FreeMessage(PvVariant* message) {
 
 // The exports must keep the calling convention the program expects.
 static_assert(std::is_same_v<decltype(&VellumEx), PrintExportProc>);
+static_assert(std::is_same_v<decltype(&VellumEx_Design), PrintExportProc>);
 static_assert(std::is_same_v<decltype(&VellumEx_Preview), PrintExportProc>);
 static_assert(std::is_same_v<decltype(&VellumEx_Print), PrintExportProc>);
 static_assert(std::is_same_v<decltype(&VellumEx_FreeMessage), PrintExportFreeMessageProc>);

@@ -4,6 +4,7 @@
 
 #include "report/output.h"
 #include "report/reportdataset.h"
+#include "report/ui/designer/designerwindow.h"
 #include "report/ui/reportprint.h"
 
 #include "platform/datapacket.h"
@@ -158,6 +159,8 @@ TfrmPrintView::TfrmPrintView(QWidget* parent)
             [this] { runGuarded([this] { Action_PrintExecute(); }); });
     connect(Action_Preview, &QAction::triggered, this,
             [this] { runGuarded([this] { Action_PreviewExecute(); }); });
+    connect(Action_Design, &QAction::triggered, this,
+            [this] { runGuarded([this] { Action_DesignExecute(); }); });
     connect(Action_Export_Excel, &QAction::triggered, this,
             [this] { runGuarded([this] { Action_Export_ExcelExecute(); }); });
     connect(Action_Close, &QAction::triggered, this, [this] { Action_CloseExecute(); });
@@ -263,6 +266,24 @@ void TfrmPrintView::Action_PrintExecute() {
 
 void TfrmPrintView::Action_PreviewExecute() {
     report::showReport(Report1, this);
+}
+
+void TfrmPrintView::Action_DesignExecute() {
+    // The wait cursor stays until the designer closes; then the default
+    // cursor, whatever was shown before, and before any failure is shown.
+    const auto defaultCursor = [] {
+        while (QApplication::overrideCursor()) {
+            QApplication::restoreOverrideCursor();
+        }
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        report::designReport(Report1, this);
+    } catch (...) {
+        defaultCursor();
+        throw;
+    }
+    defaultCursor();
 }
 
 void TfrmPrintView::Action_Export_ExcelExecute() {

@@ -43,6 +43,7 @@ public:
 
     void Action_PrintExecute();
     void Action_PreviewExecute();
+    void Action_DesignExecute();
     void Action_Export_ExcelExecute();
     void Action_CloseExecute();
 

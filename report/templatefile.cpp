@@ -378,6 +378,20 @@ QByteArray templateToXml(const ReportTemplate& tpl) {
     return data;
 }
 
+QByteArray objectsToXml(const QList<const ReportObject*>& objects) {
+    QByteArray data;
+    QXmlStreamWriter xml(&data);
+    xml.writeStartDocument();
+    xml.writeStartElement(kRoot);
+    xml.writeAttribute(QStringLiteral("version"), QString::number(kTemplateVersion));
+    for (const ReportObject* object : objects) {
+        writeObject(xml, *object);
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return data;
+}
+
 ReportTemplate templateFromXml(const QByteArray& xml, const QString& source) {
     return Reader(xml, source).read();
 }

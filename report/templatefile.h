@@ -3,6 +3,7 @@
 #include "reporttemplate.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace report {
@@ -24,6 +25,10 @@ QByteArray templateToXml(const ReportTemplate& tpl);
 // Reads a template; anything that is not a template of ours, or is damaged,
 // raises plat::Exception naming source (the file) and the place.
 ReportTemplate templateFromXml(const QByteArray& xml, const QString& source);
+
+// Objects alone in the same form (what the designer copies and pastes);
+// templateFromXml reads them back as a template holding just these objects.
+QByteArray objectsToXml(const QList<const ReportObject*>& objects);
 
 ReportTemplate loadTemplate(const QString& path);
 // Replaces the file in one step; on failure the old file stays as it was.

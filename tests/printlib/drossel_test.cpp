@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -191,4 +192,30 @@ TEST(Drossel, PreviewOpensWithOnePagePerRollLabel) {
                          text(QString()), plat::Variant::fromInt32(1), plat::Variant::array(1, 0)),
               std::nullopt);
     EXPECT_EQ(pages, 1);
+}
+
+TEST(Drossel, TheDesignButtonShowsTheWaitCursorUntilTheDesignerCloses) {
+    auto data = threeItems();
+    QApplication::setOverrideCursor(Qt::CrossCursor);
+    std::optional<Qt::CursorShape> during;
+    std::optional<Qt::CursorShape> after;
+    whenModal("TfrmPrintView", [&](QWidget* form) {
+        whenModal("report::DesignerWindow", [&](QWidget* designer) {
+            during = QApplication::overrideCursor()->shape();
+            designer->close();
+        });
+        form->findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();
+        after = QApplication::overrideCursor()
+                    ? std::optional(QApplication::overrideCursor()->shape())
+                    : std::nullopt;
+        form->findChild<QPushButton*>(QStringLiteral("BitBtn4"))->click();
+    });
+    EXPECT_EQ(callExport("VellumEx", text(QStringLiteral("条码打印")), text(kDefaultTemplate),
+                         text(QStringLiteral("x")), plat::Variant::fromInt32(1), labelList(*data)),
+              std::nullopt);
+    EXPECT_EQ(during, Qt::WaitCursor);
+    EXPECT_EQ(after, std::nullopt) << "the cursor before the design was put back";
+    while (QApplication::overrideCursor()) {
+        QApplication::restoreOverrideCursor();
+    }
 }

@@ -7,25 +7,22 @@
 #include "platform/printexports.h"
 #include "platform/variantvalue.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
-#include <QDialog>
-#include <QLineEdit>
-#include <QPointer>
+#include "modaldriver.h"
+
 #include <QString>
-#include <QTimer>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
-#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace drosseltest {
+
+using testsupport::chooseFile;
+using testsupport::whenModal;
 
 // The message of a failed call, or nothing when the call succeeded.
 inline std::optional<QString> callExport(const char* exportName, const plat::Variant& title,
@@ -82,41 +79,6 @@ inline plat::Variant packet(const plat::DataSet& data) {
 
 inline plat::Variant text(const QString& value) {
     return plat::Variant::fromText(value);
-}
-
-// Runs step once on the active modal window that inherits className (the
-// library's windows are found by their meta-object names), checking every
-// 20 ms. When none comes in time, the test fails and whatever modal window
-// is open is closed, so that nothing hangs.
-inline void whenModal(const char* className, std::function<void(QWidget*)> step,
-                      int timeoutMs = 30000) {
-    auto* timer = new QTimer;
-    const QDeadlineTimer deadline(timeoutMs);
-    QObject::connect(timer, &QTimer::timeout, [timer, deadline, className, step] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->inherits(className)) {
-            timer->stop();
-            timer->deleteLater();
-            step(modal);
-        } else if (deadline.hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no modal " << className << " appeared";
-            while (QWidget* open = QApplication::activeModalWidget()) {
-                open->close();
-                QApplication::processEvents();
-            }
-        }
-    });
-    timer->start(20);
-}
-
-// Types a file name into an open file dialog and accepts it, as the operator would.
-inline void chooseFile(QWidget* fileDialog, const QString& path) {
-    auto* edit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(edit, nullptr);
-    edit->setText(path);
-    static_cast<QDialog*>(fileDialog)->accept();
 }
 
 } // namespace drosseltest

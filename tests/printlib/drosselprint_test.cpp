@@ -13,7 +13,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -199,4 +201,49 @@ TEST(DrosselPrint, TheDialogsButtonsPrintAndExportAndShowTheirFailures) {
     const QString pdf = testsupport::waitForNewPdf(*server, before);
     ASSERT_FALSE(pdf.isEmpty()) << "no PDF arrived";
     EXPECT_EQ(testsupport::pdfPageCount(pdf), 3);
+}
+
+TEST(DrosselPrint, TheDesignerOpensOverTheDataAndItsSavedTemplateIsTheNextPrints) {
+    QUENBY_NEED_PRINTER(server);
+    auto data = threeItems();
+    QTemporaryDir dir;
+    const QString tpl = dir.filePath(QStringLiteral("Quenby.fr3"));
+    ASSERT_TRUE(QFile::copy(kDefaultTemplate, tpl));
+    QFile::setPermissions(tpl, QFile::ReadOwner | QFile::WriteOwner);
+
+    QStringList fields;
+    whenModal("report::DesignerWindow", [&](QWidget* designer) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(designer)); // shortcuts need the active window
+        auto* panel = designer->findChild<QTreeWidget*>(QStringLiteral("dataPanel"));
+        for (int i = 0; i < panel->topLevelItem(0)->childCount(); ++i) {
+            const QString field = panel->topLevelItem(0)->child(i)->text(0);
+            fields << QString(field.constData(), field.size());
+        }
+        // Select the barcode, make it a QR Code, save with Ctrl+S and close.
+        auto* canvas = designer->findChild<QWidget*>(QStringLiteral("designCanvas"));
+        const QPointF origin = canvas->property("labelOrigin").toPointF();
+        const double perMm = canvas->property("pixelsPerMm").toDouble();
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, (origin + QPointF(35, 27) * perMm).toPoint());
+        auto* symbology = designer->findChild<QComboBox*>(QStringLiteral("symbology"));
+        QTest::keyClick(symbology, Qt::Key_End);
+        QTest::keyClick(designer, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(designer, Qt::Key_Escape);
+    });
+    EXPECT_EQ(callExport("VellumEx_Design", text(QStringLiteral("条码打印")), text(tpl),
+                         text(server->printer), plat::Variant::fromInt32(1), labelList(*data)),
+              std::nullopt);
+    EXPECT_EQ(fields, (QStringList{"编号", "名称", "英文名称", "其他名称", "规格", "条码",
+                                   "标准价格", "销售价格", "备注"}));
+
+    const QStringList before = testsupport::pdfFiles(*server);
+    EXPECT_EQ(callExport("VellumEx_Print", text(QStringLiteral("条码打印")), text(tpl),
+                         text(server->printer), plat::Variant::fromInt32(1), labelList(*data)),
+              std::nullopt);
+    const QString pdf = testsupport::waitForNewPdf(*server, before);
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF arrived";
+    QTemporaryDir pages;
+    const auto decoded = reporttesting::decodePdfPages(pdf, pages.path());
+    ASSERT_EQ(decoded.size(), 3u);
+    EXPECT_EQ(decoded[0], QStringList{QStringLiteral("QR-Code:6901234567892")});
+    EXPECT_EQ(decoded[2], QStringList{QStringLiteral("QR-Code:ABC-778")});
 }

@@ -21,6 +21,8 @@ enum class DesignTool { Select, Text, Barcode, Line, Rect };
 // the mouse and the keyboard.
 class DesignCanvas : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(double pixelsPerMm READ pixelsPerMm)
+    Q_PROPERTY(QPointF labelOrigin READ labelOrigin)
 public:
     DesignCanvas(DesignDocument& doc, const QList<ReportDataSet*>& dataSets,
                  QWidget* parent = nullptr);

@@ -420,13 +420,27 @@ void DesignCanvas::keyPressEvent(QKeyEvent* event) {
     if (m_doc.selection().isEmpty()) {
         return;
     }
+    // Whole tenths of a millimetre, despite binary fractions.
+    const auto tenths = [](double mm) {
+        return std::round(mm * 10) / 10;
+    };
+    if (event->modifiers() & Qt::ShiftModifier) {
+        // Shift with an arrow resizes: right and down grow, left and up shrink.
+        m_doc.changeObjects(
+            m_doc.selection(),
+            [delta, tenths](ReportObject& object) {
+                QRectF& r = object.geometry;
+                r.setWidth(std::max(0.0, tenths(r.width() + delta.x())));
+                r.setHeight(std::max(0.0, tenths(r.height() + delta.y())));
+            },
+            QStringLiteral("调整大小"));
+        return;
+    }
     m_doc.changeObjects(
         m_doc.selection(),
-        [delta](ReportObject& object) {
-            // Keep whole tenths of a millimetre despite binary fractions.
+        [delta, tenths](ReportObject& object) {
             const QPointF at = object.geometry.topLeft() + delta;
-            object.geometry.moveTopLeft(
-                QPointF(std::round(at.x() * 10) / 10, std::round(at.y() * 10) / 10));
+            object.geometry.moveTopLeft(QPointF(tenths(at.x()), tenths(at.y())));
         },
         QStringLiteral("移动"));
 }

@@ -216,6 +216,15 @@ TEST_F(Designer, ADragIsOneUndoStepAndResizingFollowsTheHandles) {
     EXPECT_NEAR(name->geometry.width(), start.width() - 5, 0.11);
     EXPECT_NEAR(name->geometry.height(), start.height() + 1, 0.11);
     EXPECT_EQ(name->geometry.topLeft(), start.topLeft());
+
+    // Shift with the arrow keys resizes from the keyboard.
+    const QSizeF size = name->geometry.size();
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(canvas(), Qt::Key_Up, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_NEAR(name->geometry.width(), size.width() + 1, 0.051);
+    EXPECT_NEAR(name->geometry.height(), size.height() - 0.1, 0.051);
+    EXPECT_EQ(name->geometry.topLeft(), start.topLeft());
 }
 
 TEST_F(Designer, CopyPasteDeleteAndAlign) {

@@ -306,6 +306,14 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* event) {
         update();
         return;
     }
+    // The selection may have changed under the drag (an undo from the
+    // keyboard): the drag ends there.
+    const bool lost = m_drag == Drag::Resize ? m_doc.current() == nullptr
+                                             : m_doc.selection().size() != m_startGeometry.size();
+    if (lost) {
+        m_drag = Drag::None;
+        return;
+    }
     // Each drag gets its own merge id: all its steps undo as one.
     const int mergeId = 1000 + m_mergeId;
     if (m_drag == Drag::Move) {

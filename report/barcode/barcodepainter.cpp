@@ -1,0 +1,129 @@
+#include "barcodepainter.h"
+
+#include "symbology.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <zint.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace report::barcode {
+namespace {
+
+struct SymbolDeleter {
+    void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
+};
+using SymbolPtr = std::unique_ptr<zint_symbol, SymbolDeleter>;
+
+// Encodes data; with vector true the symbol also gets its vector drawing.
+SymbolPtr encode(Symbology symbology, const QString& data, bool showText, bool vector,
+                 QString* error) {
+    const SymbologyInfo& info = symbologyInfo(symbology);
+    if (data.isEmpty()) {
+        *error = QStringLiteral("条码内容为空");
+        return nullptr;
+    }
+    if (QString reason = info.check(data); !reason.isEmpty()) {
+        *error = reason;
+        return nullptr;
+    }
+    SymbolPtr symbol(ZBarcode_Create());
+    if (!symbol) {
+        *error = QStringLiteral("内存不足");
+        return nullptr;
+    }
+    symbol->symbology = info.zintSymbology(data);
+    symbol->input_mode = UNICODE_MODE;
+    symbol->show_hrt = showText ? 1 : 0;
+    symbol->output_options |= BARCODE_QUIET_ZONES;
+    const QByteArray utf8 = data.toUtf8();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.constData());
+    const int rc = vector ? ZBarcode_Encode_and_Buffer_Vector(symbol.get(), bytes,
+                                                              static_cast<int>(utf8.size()), 0)
+                          : ZBarcode_Encode(symbol.get(), bytes, static_cast<int>(utf8.size()));
+    if (rc >= ZINT_ERROR) {
+        *error = QString::fromLatin1(symbol->errtxt);
+        return nullptr;
+    }
+    return symbol;
+}
+
+} // namespace
+
+QString encodingError(Symbology symbology, const QString& data) {
+    QString error;
+    encode(symbology, data, false, false, &error);
+    return error;
+}
+
+bool drawBarcode(QPainter& painter, Symbology symbology, const QString& data, bool showText,
+                 const QRectF& target, QString* error) {
+    const SymbolPtr symbol = encode(symbology, data, showText, true, error);
+    if (!symbol) {
+        return false;
+    }
+    const zint_vector* vector = symbol->vector;
+    if (vector->width <= 0 || vector->height <= 0 || target.isEmpty()) {
+        return true;
+    }
+
+    // Vertical scale: 2-D symbols scale evenly; the bars of linear symbols
+    // stretch (k) down to where their shortest bar ends, and whatever lies
+    // below (text, guard bar ends) keeps the horizontal scale s.
+    double s = target.width() / vector->width;
+    QPointF offset = target.topLeft();
+    double barBottom = vector->height;
+    double k = s;
+    if (symbologyInfo(symbology).twoDimensional) {
+        s = std::min(s, target.height() / vector->height);
+        k = s;
+        offset += QPointF((target.width() - vector->width * s) / 2,
+                          (target.height() - vector->height * s) / 2);
+    } else {
+        for (const zint_vector_rect* r = vector->rectangles; r; r = r->next) {
+            barBottom = std::min<double>(barBottom, r->y + r->height);
+        }
+        const double below = (vector->height - barBottom) * s;
+        k = std::max((target.height() - below) / barBottom, s * 0.05);
+    }
+    const auto mapY = [&](double y) {
+        return y <= barBottom ? y * k : barBottom * k + (y - barBottom) * s;
+    };
+
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    for (const zint_vector_rect* r = vector->rectangles; r; r = r->next) {
+        const double top = mapY(r->y);
+        painter.drawRect(QRectF(offset.x() + r->x * s, offset.y() + top, r->width * s,
+                                mapY(r->y + r->height) - top));
+    }
+    if (vector->strings) {
+        painter.setPen(Qt::black);
+        const double dpi = painter.device()->logicalDpiY();
+        for (const zint_vector_string* t = vector->strings; t; t = t->next) {
+            QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+            font.setHintingPreference(QFont::PreferNoHinting);
+            font.setPointSizeF(std::max(0.1, t->fsize * s * 72.0 / dpi));
+            painter.setFont(font);
+            const QString text =
+                QString::fromUtf8(reinterpret_cast<const char*>(t->text), t->length);
+            const double width = QFontMetricsF(font, painter.device()).horizontalAdvance(text);
+            double x = offset.x() + t->x * s;
+            if (t->halign == 0) {
+                x -= width / 2;
+            } else if (t->halign == 2) {
+                x -= width;
+            }
+            painter.drawText(QPointF(x, offset.y() + mapY(t->y)), text);
+        }
+    }
+    painter.restore();
+    return true;
+}
+
+} // namespace report::barcode

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "report/reportobjects.h"
+
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace report::barcode {
+
+// The reason data cannot be encoded in the symbology, or an empty text.
+QString encodingError(Symbology symbology, const QString& data);
+
+// Draws the symbol of data, with its quiet zones, scaled into target (painter
+// units): linear symbols stretch their bars to the target's height and keep
+// the human-readable text at the bars' scale; 2-D symbols keep their square
+// modules and are centred. Returns false with the reason in *error when the
+// data cannot be encoded; nothing is drawn then.
+bool drawBarcode(QPainter& painter, Symbology symbology, const QString& data, bool showText,
+                 const QRectF& target, QString* error);
+
+} // namespace report::barcode

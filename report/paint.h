@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <vector>
+
+class QPainter;
+
+namespace report {
+
+class PreparedReport;
+class ReportTemplate;
+
+// Where and at which scale a label is drawn. The painter's units need not be
+// device pixels: the designer and the preview draw with a zoomed painter.
+struct PaintContext {
+    QPointF origin;               // top left corner of the label, painter units
+    double unitsPerMm = 1;        // painter units per millimetre
+    bool showExpressions = false; // the designer's raw view: expressions, not values
+
+    QRectF toUnits(const QRectF& mm) const;
+    double toUnits(double mm) const { return mm * unitsPerMm; }
+    // A font whose point size stays true to the paper at this scale on the
+    // painter's device.
+    QFont font(const QPainter& painter, const QString& family, double points, bool bold,
+               bool italic) const;
+};
+
+// Draws one label: every object of the template with its value (values
+// follow the template's objects; objects without a value get an empty text).
+void paintLabel(QPainter& painter, const ReportTemplate& tpl, const std::vector<QString>& values,
+                const PaintContext& context);
+
+// Draws one prepared page with its top left corner at the painter's origin.
+void paintPage(QPainter& painter, const PreparedReport& prepared, int page, double unitsPerMm);
+
+} // namespace report

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "reportobjects.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace report {
+
+// Paper, orientation and margins, all lengths in millimetres.
+struct PageSettings {
+    QString paper = QStringLiteral("A4"); // a name of paperNames(), or "Custom"
+    double paperWidth = 210; // of the paper in portrait; set from the name unless "Custom"
+    double paperHeight = 297;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    double marginLeft = 10;
+    double marginTop = 10;
+    double marginRight = 10;
+    double marginBottom = 10;
+
+    // The page as printed, orientation applied.
+    QSizeF pageSize() const;
+    QPageSize qPageSize() const;
+    // Fills paperWidth/paperHeight from a named paper size; false for an
+    // unknown name.
+    bool applyPaperName(const QString& name);
+    static QStringList paperNames(); // "A4", "A5", ... and "Custom"
+};
+
+// The grid of labels on each page: filled across, then down, then the next page.
+struct LabelGrid {
+    double labelWidth = 40;
+    double labelHeight = 30;
+    int across = 1;
+    int down = 1;
+    double gapX = 0;
+    double gapY = 0;
+};
+
+// A label template: page, label grid, the data set the labels are made for
+// and the objects of one label, in drawing order.
+class ReportTemplate {
+public:
+    ReportTemplate() = default;
+    ReportTemplate(const ReportTemplate& other);
+    ReportTemplate& operator=(const ReportTemplate& other);
+    ReportTemplate(ReportTemplate&&) noexcept = default;
+    ReportTemplate& operator=(ReportTemplate&&) noexcept = default;
+
+    PageSettings page;
+    LabelGrid labels;
+    // User name of the data set that has one label per record; empty makes
+    // a single label from the current record of whatever the objects refer to.
+    QString dataSet;
+    std::vector<std::unique_ptr<ReportObject>> objects;
+
+    int labelsPerPage() const { return labels.across * labels.down; }
+    // Place of a label cell (0 .. labelsPerPage()-1) on the page, in mm.
+    QRectF labelRect(int cell) const;
+    int indexOf(const QString& objectName) const;
+    // "Text1", "Text2" ... the first name with this prefix not yet taken.
+    QString uniqueObjectName(const QString& prefix) const;
+};
+
+} // namespace report

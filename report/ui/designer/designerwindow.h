@@ -1,0 +1,71 @@
+#pragma once
+
+#include "designcanvas.h"
+
+#include <QDialog>
+
+class QAction;
+class QActionGroup;
+class QUndoStack;
+class QVBoxLayout;
+
+namespace report {
+
+class DataPanel;
+class DesignDocument;
+class PropertyPanel;
+class Report;
+
+// The modal label designer over a report: it edits a copy of the report's
+// template and writes it back to the template's file on Save. Closing with
+// unsaved changes asks whether to save them.
+class DesignerWindow : public QDialog {
+    Q_OBJECT
+public:
+    DesignerWindow(Report& report, QWidget* parent = nullptr);
+    ~DesignerWindow() override;
+
+    DesignDocument& document() { return *m_doc; }
+    DesignCanvas* canvas() const { return m_canvas; }
+
+    // Writes the template to its file; a failure is shown and false returned,
+    // with the designer and its changes kept.
+    bool save();
+
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QAction* addAction(const QString& text, const char* name, const QKeySequence& key,
+                       const std::function<void()>& slot);
+    void buildToolBars(QVBoxLayout* layout);
+    // True when the window may close: no unsaved change, or the operator
+    // saved or discarded them.
+    bool maybeSave();
+    void insertField(const QString& reference);
+    void copySelection();
+    void paste();
+    void align(int edge);
+    void zoomToFit();
+    void editPage();
+    void preview();
+    void updateTitle();
+
+    Report& m_report;
+    std::unique_ptr<DesignDocument> m_doc;
+    DesignCanvas* m_canvas;
+    CanvasView* m_view;
+    DataPanel* m_data;
+    PropertyPanel* m_properties;
+    QActionGroup* m_tools;
+    bool m_closing = false;
+    bool m_shown = false;
+};
+
+// Opens the designer over the report modally and returns when it closes.
+void designReport(Report& report, QWidget* parent);
+
+} // namespace report

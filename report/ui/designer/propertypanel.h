@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFontComboBox;
+class QFormLayout;
+class QLineEdit;
+
+namespace report {
+
+class DesignDocument;
+class ReportObject;
+
+// The properties of the one selected object; every edit is an undoable change.
+class PropertyPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit PropertyPanel(DesignDocument& doc, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+    // Applies change to the selected object as one undoable step.
+    void edit(const QString& what, const std::function<void(ReportObject&)>& change);
+    QDoubleSpinBox* millimetres(const char* name, double min);
+    void setRowShown(QWidget* field, bool shown);
+
+    DesignDocument& m_doc;
+    QFormLayout* m_form;
+    QLineEdit* m_name;
+    QDoubleSpinBox* m_x;
+    QDoubleSpinBox* m_y;
+    QDoubleSpinBox* m_width;
+    QDoubleSpinBox* m_height;
+    QLineEdit* m_text;
+    QFontComboBox* m_font;
+    QDoubleSpinBox* m_fontSize;
+    QCheckBox* m_bold;
+    QCheckBox* m_italic;
+    QComboBox* m_hAlign;
+    QComboBox* m_vAlign;
+    QCheckBox* m_wordWrap;
+    QCheckBox* m_shrink;
+    QDoubleSpinBox* m_minSize;
+    QComboBox* m_rotation;
+    QComboBox* m_format;
+    QComboBox* m_symbology;
+    QCheckBox* m_showText;
+    QDoubleSpinBox* m_lineWidth;
+    bool m_filling = false;
+};
+
+} // namespace report

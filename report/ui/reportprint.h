@@ -1,0 +1,20 @@
+#pragma once
+
+class QWidget;
+
+namespace report {
+
+class Report;
+
+// Prints the report's last prepared pages (preparing them first if there are
+// none) with its print options: on the named printer, or on the printer the
+// operator picks in the print dialog when the options ask for it. Returns
+// false when the operator cancelled the dialog: nothing is printed then.
+// Failures raise plat::Exception.
+bool printReport(Report& report, QWidget* parent);
+
+// Prepares the report and shows its pages in the modal preview window;
+// returns when the window is closed.
+void showReport(Report& report, QWidget* parent);
+
+} // namespace report

@@ -1,0 +1,109 @@
+#include "report/barcode/barcodepainter.h"
+#include "report/barcode/symbology.h"
+#include "report/paint.h"
+
+#include "reporttesting.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace report;
+
+namespace {
+
+// Draws one barcode object on a white label at 300 dpi and decodes it.
+QStringList renderAndDecode(const BarcodeObject& object, const QString& value) {
+    constexpr double dpi = 300;
+    const double perMm = dpi / 25.4;
+    QImage image(qRound(60 * perMm), qRound(60 * perMm), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PaintContext context;
+    context.unitsPerMm = perMm;
+    object.paint(painter, context, value);
+    painter.end();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("code.png"));
+    image.save(path);
+    return reporttesting::decodeImage(path);
+}
+
+} // namespace
+
+TEST(Barcode, EverySymbologyDrawsAScannableSymbol) {
+    struct Case {
+        Symbology symbology;
+        const char* data;
+        int rotation;
+        const char* decoded;
+    };
+    const Case cases[] = {
+        {Symbology::Code128, "6901234567892", 0, "CODE-128:6901234567892"},
+        {Symbology::Code128, "Ab-12/x", 90, "CODE-128:Ab-12/x"},
+        {Symbology::Ean13, "690123456789", 0, "EAN-13:6901234567892"}, // check digit added
+        {Symbology::Ean13, "6901234567892", 180, "EAN-13:6901234567892"},
+        {Symbology::Ean8, "1234567", 0, "EAN-8:12345670"},
+        {Symbology::Ean8, "12345670", 270, "EAN-8:12345670"},
+        // zbarimg reports UPC-A as the EAN-13 it is part of.
+        {Symbology::UpcA, "01234567890", 0, "EAN-13:0012345678905"},
+        {Symbology::Code39, "ABC-12", 0, "CODE-39:ABC-12"},
+        {Symbology::QrCode, "宫保鸡丁 12.50", 0, "QR-Code:宫保鸡丁 12.50"},
+    };
+    for (const Case& c : cases) {
+        BarcodeObject object;
+        object.symbology = c.symbology;
+        object.rotation = c.rotation;
+        object.geometry = c.rotation % 180 == 0 ? QRectF(5, 10, 50, 25) : QRectF(15, 5, 25, 50);
+        if (c.symbology == Symbology::QrCode) {
+            object.geometry = QRectF(10, 10, 30, 30);
+        }
+        EXPECT_EQ(renderAndDecode(object, QString::fromUtf8(c.data)),
+                  QStringList{QString::fromUtf8(c.decoded)})
+            << barcode::symbologyInfo(c.symbology).title << " " << c.data;
+    }
+}
+
+TEST(Barcode, DataASymbologyCannotTakeIsRefusedWithTheReason) {
+    struct Case {
+        Symbology symbology;
+        const char* data;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {Symbology::Ean13, "69012345678", "应为12位数字"},
+        {Symbology::Ean13, "6901234567890", "Invalid check digit"},
+        {Symbology::Ean13, "69012345678a", "只能含数字"},
+        {Symbology::Ean8, "12345678", "Invalid check digit"},
+        {Symbology::Ean8, "123456789", "应为7位数字"},
+        {Symbology::UpcA, "0123456789", "应为11位数字"},
+        {Symbology::Code128, "宫保", "Invalid character"},
+        {Symbology::Code39, "a_b", "Invalid character"},
+        {Symbology::QrCode, "", "条码内容为空"},
+    };
+    for (const Case& c : cases) {
+        const QString error = barcode::encodingError(c.symbology, QString::fromUtf8(c.data));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason)))
+            << c.data << " -> " << error.toStdString();
+    }
+    EXPECT_TRUE(barcode::encodingError(Symbology::Code39, QStringLiteral("ABC")).isEmpty());
+
+    // The designer shows such a value instead of failing.
+    BarcodeObject object;
+    object.symbology = Symbology::Ean13;
+    object.geometry = QRectF(5, 5, 40, 20);
+    EXPECT_TRUE(renderAndDecode(object, QStringLiteral("bad")).isEmpty());
+}
+
+TEST(Barcode, SymbologiesAreFoundByTheirFileKey) {
+    for (const barcode::SymbologyInfo* info : barcode::symbologies()) {
+        ASSERT_EQ(barcode::symbologyByKey(QLatin1String(info->key)), info);
+        EXPECT_EQ(&barcode::symbologyInfo(info->id), info);
+    }
+    EXPECT_EQ(barcode::symbologies().size(), 6u);
+    EXPECT_EQ(barcode::symbologyByKey(QStringLiteral("nope")), nullptr);
+}

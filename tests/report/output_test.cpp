@@ -1,0 +1,110 @@
+#include "report/output.h"
+#include "report/report.h"
+#include "report/reportdataset.h"
+
+#include "platform/exception.h"
+
+#include "reporttesting.h"
+#include "testservers.h"
+#include "xlsxreading.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace report;
+using reporttesting::Item;
+
+namespace {
+
+// The default label template filled with three items.
+struct DefaultLabels {
+    DefaultLabels() {
+        data = reporttesting::labelDataSet({
+            {QStringLiteral("1001"), QStringLiteral("宫保鸡丁"), QStringLiteral("大份"),
+             QStringLiteral("6901234567892"), 125000},
+            {QStringLiteral("1002"), QStringLiteral("鱼香肉丝"), QStringLiteral("小份"),
+             QStringLiteral("ABC-778"), 99900},
+            {QStringLiteral("1003"), QStringLiteral("可乐"), QStringLiteral("330ml"),
+             QStringLiteral("6920000000017"), 35000},
+        });
+        ds.setUserName(QStringLiteral("条码打印"));
+        ds.setDataSet(data.get());
+        report.dataSets().append(&ds);
+        report.loadFromFile(testsupport::sourceDir() + QStringLiteral("/report/Quenby.fr3"));
+        report.prepareReport();
+    }
+    std::unique_ptr<plat::DataSet> data;
+    ReportDataSet ds;
+    Report report;
+};
+
+} // namespace
+
+TEST(Output, PdfHasOneLabelPagePerRecordWithTextAndScannableBarcodes) {
+    DefaultLabels labels;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+    exportPdf(*labels.report.prepared(), pdf);
+
+    EXPECT_EQ(testsupport::pdfPageCount(pdf), 3);
+    const QString text = testsupport::pdfText(pdf);
+    for (const char* expected : {"宫保鸡丁", "大份", "¥12.50", "鱼香肉丝", "¥9.99", "¥3.50"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                << text.toStdString();
+    }
+    const auto pages = reporttesting::decodePdfPages(pdf, dir.path());
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0], QStringList{QStringLiteral("CODE-128:6901234567892")});
+    EXPECT_EQ(pages[1], QStringList{QStringLiteral("CODE-128:ABC-778")});
+    EXPECT_EQ(pages[2], QStringList{QStringLiteral("CODE-128:6920000000017")});
+
+    // 40 x 30 mm, in whole points as the PDF writer gives page sizes.
+    const QString info = reporttesting::run(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QStringLiteral("113 x 85 pts"))) << info.toStdString();
+}
+
+TEST(Output, XlsxHasAHeaderRowAndOneRowPerLabel) {
+    DefaultLabels labels;
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("labels.xlsx"));
+    QFile old(xlsx);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older file is replaced");
+    old.close();
+
+    exportXlsx(*labels.report.prepared(), xlsx);
+    const auto cells = reporttesting::xlsxCells(xlsx);
+    // Text and barcode objects only, in template order: 名称, 规格, 价格, 条码.
+    const QMap<QString, QString> expected{
+        {"A1", "名称"},     {"B1", "规格"},  {"C1", "价格"},   {"D1", "条码"},
+        {"A2", "宫保鸡丁"}, {"B2", "大份"},  {"C2", "¥12.50"}, {"D2", "6901234567892"},
+        {"A4", "可乐"},     {"B4", "330ml"}, {"C4", "¥3.50"},  {"D4", "6920000000017"},
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        EXPECT_EQ(cells.value(it.key()), it.value()) << it.key().toStdString();
+    }
+    EXPECT_FALSE(cells.contains(QStringLiteral("E1")));
+    EXPECT_FALSE(cells.contains(QStringLiteral("A5")));
+
+    EXPECT_THROW(exportXlsx(*labels.report.prepared(), dir.filePath(QStringLiteral("no/x.xlsx"))),
+                 plat::Exception);
+}
+
+TEST(Output, PrinterSetUpRefusesUnknownPrintersAndBadCopies) {
+    DefaultLabels labels;
+    QPrinter printer;
+    try {
+        selectPrinter(printer, QStringLiteral("没有这台打印机"));
+        ADD_FAILURE() << "an unknown printer was accepted";
+    } catch (const plat::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("打印机[没有这台打印机]不存在或没有安装"));
+    }
+    EXPECT_THROW(setUpPrinter(printer, *labels.report.prepared(), 0), plat::Exception);
+    setUpPrinter(printer, *labels.report.prepared(), 2);
+    EXPECT_EQ(printer.copyCount(), 2);
+    EXPECT_TRUE(printer.fullPage());
+    EXPECT_EQ(printer.pageLayout().fullRect(QPageLayout::Millimeter).size(), QSizeF(40, 30));
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// Helpers shared by the report and print library tests: the label data set
+// as the program builds it, and barcode decoding of rendered pages.
+#include "platform/dataset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace reporttesting {
+
+struct Item {
+    QString code;
+    QString name;
+    QString size;
+    QString barcode;
+    int64_t salePrice = 0; // ten-thousandths
+};
+
+// The nine fields of the program's label data, one record per item.
+inline std::unique_ptr<plat::DataSet> labelDataSet(const std::vector<Item>& items) {
+    auto ds = std::make_unique<plat::DataSet>();
+    for (const char* name : {"编号", "名称", "英文名称", "其他名称", "规格", "条码"}) {
+        ds->addFieldDef(QString::fromUtf8(name), plat::FieldType::String, 200);
+    }
+    ds->addFieldDef(QStringLiteral("标准价格"), plat::FieldType::Currency);
+    ds->addFieldDef(QStringLiteral("销售价格"), plat::FieldType::Currency);
+    ds->addFieldDef(QStringLiteral("备注"), plat::FieldType::String, 200);
+    ds->createDataSet();
+    for (const Item& item : items) {
+        ds->appendRecord({item.code, item.name, QString(), QString(), item.size, item.barcode,
+                          plat::Currency{item.salePrice}, plat::Currency{item.salePrice},
+                          QString()});
+    }
+    ds->first();
+    return ds;
+}
+
+inline QString run(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// What zbarimg reads from an image file, one symbol a line ("CODE-128:...").
+inline QStringList decodeImage(const QString& path) {
+    return run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), path})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Every page of a PDF rendered at 300 dpi into dir, and decoded: the symbols
+// of each page, in page order.
+inline std::vector<QStringList> decodePdfPages(const QString& pdf, const QString& dir) {
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"),
+                                     QStringLiteral("-png"), pdf, dir + QStringLiteral("/page")});
+    std::vector<QStringList> pages;
+    const QDir folder(dir);
+    for (const QString& png :
+         folder.entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name)) {
+        pages.push_back(decodeImage(folder.filePath(png)));
+    }
+    return pages;
+}
+
+// Every page of a PDF as a grey image at the given resolution.
+inline std::vector<QImage> pdfPageImages(const QString& pdf, const QString& dir, int dpi = 150) {
+    const QString prefix = dir + QStringLiteral("/img");
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi),
+                                     QStringLiteral("-gray"), QStringLiteral("-png"), pdf, prefix});
+    std::vector<QImage> pages;
+    const QDir folder(dir);
+    for (const QString& png :
+         folder.entryList({QStringLiteral("img*.png")}, QDir::Files, QDir::Name)) {
+        pages.push_back(QImage(folder.filePath(png)).convertToFormat(QImage::Format_Grayscale8));
+        QFile::remove(folder.filePath(png));
+    }
+    return pages;
+}
+
+// The share of the inked pixels of a that have no inked pixel of b within
+// radius pixels: 0 when b shows everything a shows, up to a pixel's shift.
+inline double unmatchedInk(const QImage& a, const QImage& b, int radius = 2) {
+    const auto inked = [](const QImage& image, int x, int y) {
+        return x >= 0 && y >= 0 && x < image.width() && y < image.height() &&
+               image.constScanLine(y)[x] < 128;
+    };
+    int ink = 0;
+    int unmatched = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (!inked(a, x, y)) {
+                continue;
+            }
+            ++ink;
+            bool found = false;
+            for (int dy = -radius; dy <= radius && !found; ++dy) {
+                for (int dx = -radius; dx <= radius && !found; ++dx) {
+                    found = inked(b, x + dx, y + dy);
+                }
+            }
+            unmatched += found ? 0 : 1;
+        }
+    }
+    return ink == 0 ? 0 : static_cast<double>(unmatched) / ink;
+}
+
+} // namespace reporttesting

@@ -1,0 +1,317 @@
+#include "report/output.h"
+#include "report/report.h"
+#include "report/reportdataset.h"
+#include "report/templatefile.h"
+#include "report/ui/designer/datapanel.h"
+#include "report/ui/designer/designdocument.h"
+#include "report/ui/designer/designerwindow.h"
+
+#include "modaldriver.h"
+#include "tests/report/reporttesting.h"
+#include "testservers.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace report;
+using testsupport::whenModal;
+
+namespace {
+
+// Types text a key at a time; QTest's key clicks know only ASCII.
+void typeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// A designer over a copy of the default template in a folder of its own,
+// bound to two items.
+class Designer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("labels")));
+        path = dir.filePath(QStringLiteral("labels/Quenby.fr3"));
+        ASSERT_TRUE(
+            QFile::copy(testsupport::sourceDir() + QStringLiteral("/report/Quenby.fr3"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        data = reporttesting::labelDataSet(
+            {{QStringLiteral("1001"), QStringLiteral("宫保鸡丁"), QStringLiteral("大份"),
+              QStringLiteral("6901234567892"), 125000},
+             {QStringLiteral("1002"), QStringLiteral("鱼香肉丝"), QStringLiteral("小份"),
+              QStringLiteral("6901234567885"), 99900}});
+        ds.setUserName(QStringLiteral("条码打印"));
+        ds.setDataSet(data.get());
+        report.dataSets().append(&ds);
+        report.loadFromFile(path);
+        window = std::make_unique<DesignerWindow>(report);
+        window->show();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override {
+        if (window->isVisible()) {
+            // Leave without the save question.
+            window->document().undoStack()->setClean();
+            window->close();
+        }
+    }
+
+    DesignDocument& doc() { return window->document(); }
+    DesignCanvas* canvas() { return window->canvas(); }
+    QAction* action(const char* name) { return window->findChild<QAction*>(QLatin1String(name)); }
+
+    QPoint at(const QPointF& mm) const {
+        return (window->canvas()->labelOrigin() + mm * window->canvas()->pixelsPerMm()).toPoint();
+    }
+
+    ReportObject* object(const QString& name) {
+        const int index = doc().content().indexOf(name);
+        return index < 0 ? nullptr : doc().content().objects[static_cast<size_t>(index)].get();
+    }
+
+    QByteArray fileContent() const {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<plat::DataSet> data;
+    ReportDataSet ds;
+    Report report;
+    std::unique_ptr<DesignerWindow> window;
+};
+
+} // namespace
+
+TEST_F(Designer, BuildsALabelThatSavesLoadsAndPrintsAsDesigned) {
+    const QByteArray original = templateToXml(report.content());
+
+    // A text object placed with the text tool.
+    action("toolText")->trigger();
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, at({2.2, 20.1}));
+    ReportObject* text = object(QStringLiteral("Text1"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->geometry, QRectF(2, 20, 20, 5)); // snapped to the millimetre grid
+    EXPECT_EQ(doc().current(), text);
+
+    // Its text typed in the property panel, then a field from the data panel.
+    auto* edit = window->findChild<QLineEdit*>(QStringLiteral("text"));
+    edit->selectAll();
+    typeText(edit, QStringLiteral("品名:"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    auto* data = window->findChild<DataPanel*>();
+    const auto fields =
+        data->findItems(QStringLiteral("名称"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(fields.size(), 1);
+    const QPoint field = data->visualItemRect(fields[0]).center();
+    QTest::mouseClick(data->viewport(), Qt::LeftButton, {}, field);
+    QTest::mouseDClick(data->viewport(), Qt::LeftButton, {}, field);
+    EXPECT_EQ(text->expression(), QStringLiteral("品名:[条码打印.\"名称\"]"));
+
+    // Moved with the keyboard: 1 mm steps, 0.1 mm with Ctrl.
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_Right);
+    QTest::keyClick(canvas(), Qt::Key_Right);
+    QTest::keyClick(canvas(), Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(canvas(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(text->geometry.topLeft(), QPointF(4, 20.2));
+
+    // Undo and redo through their shortcuts.
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text->geometry.topLeft(), QPointF(4, 20.1));
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text->geometry.topLeft(), QPointF(3, 20));
+    action("redo")->trigger();
+    action("redo")->trigger();
+    action("redo")->trigger();
+    EXPECT_EQ(text->geometry.topLeft(), QPointF(4, 20.2));
+
+    // The barcode's symbology changed in the property panel.
+    ReportObject* code = object(QStringLiteral("条码"));
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, at({35, 27})); // beside the new text
+    ASSERT_EQ(doc().current(), code);
+    auto* symbology = window->findChild<QComboBox*>(QStringLiteral("symbology"));
+    ASSERT_EQ(symbology->currentText(), QStringLiteral("Code 128"));
+    QTest::keyClick(symbology, Qt::Key_Down);
+    EXPECT_EQ(symbology->currentText(), QStringLiteral("EAN-13"));
+    EXPECT_EQ(static_cast<BarcodeObject*>(code)->symbology, Symbology::Ean13);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
+
+    // Saved with Ctrl+S, then read back as any caller would.
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(doc().undoStack()->isClean());
+    const ReportTemplate saved = loadTemplate(path);
+    EXPECT_EQ(templateToXml(saved), templateToXml(doc().content()));
+    EXPECT_EQ(templateToXml(report.content()), templateToXml(saved));
+    ASSERT_EQ(saved.objects.size(), 6u);
+    const auto& savedText = static_cast<const TextObject&>(*saved.objects.back());
+    EXPECT_EQ(savedText.name, QStringLiteral("Text1"));
+    EXPECT_EQ(savedText.geometry, QRectF(4, 20.2, 20, 5));
+    EXPECT_EQ(savedText.text, QStringLiteral("品名:[条码打印.\"名称\"]"));
+    EXPECT_EQ(static_cast<const BarcodeObject&>(*saved.objects[4]).symbology, Symbology::Ean13);
+    // Nothing else moved.
+    ReportTemplate untouched =
+        loadTemplate(testsupport::sourceDir() + QStringLiteral("/report/Quenby.fr3"));
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(objectsToXml({saved.objects[i].get()}),
+                  objectsToXml({untouched.objects[i].get()}));
+    }
+    EXPECT_NE(templateToXml(saved), original);
+
+    // Filled with the data, the label shows the field's value and the new barcode.
+    const PreparedReport prepared = prepareReport(saved, {&ds});
+    QTemporaryDir out;
+    exportPdf(prepared, out.filePath(QStringLiteral("labels.pdf")));
+    const QString pdfText = testsupport::pdfText(out.filePath(QStringLiteral("labels.pdf")));
+    EXPECT_TRUE(pdfText.contains(QStringLiteral("品名:宫保鸡丁"))) << pdfText.toStdString();
+    EXPECT_TRUE(pdfText.contains(QStringLiteral("品名:鱼香肉丝"))) << pdfText.toStdString();
+    const auto pages =
+        reporttesting::decodePdfPages(out.filePath(QStringLiteral("labels.pdf")), out.path());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], QStringList{QStringLiteral("EAN-13:6901234567892")});
+}
+
+TEST_F(Designer, ADragIsOneUndoStepAndResizingFollowsTheHandles) {
+    ReportObject* name = object(QStringLiteral("名称"));
+    const QRectF start = name->geometry;
+    const int steps = doc().undoStack()->count();
+    const QPoint from = at(start.center());
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 5; ++i) {
+        QTest::mouseMove(canvas(), from + QPoint(0, i * 6));
+    }
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, from + QPoint(0, 30));
+    const double moved = 30 / canvas()->pixelsPerMm();
+    EXPECT_NEAR(name->geometry.top(), start.top() + moved, 1.0);
+    EXPECT_EQ(name->geometry.size(), start.size());
+    EXPECT_EQ(doc().undoStack()->count(), steps + 1);
+    action("undo")->trigger();
+    EXPECT_EQ(name->geometry, start);
+
+    // The bottom right handle, with snapping off, takes the size to a tenth of a millimetre.
+    action("snap")->trigger();
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, at(start.center()));
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, at(start.bottomRight()));
+    QTest::mouseMove(canvas(), at(start.bottomRight() + QPointF(-5.04, 1.02)));
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {},
+                        at(start.bottomRight() + QPointF(-5.04, 1.02)));
+    EXPECT_NEAR(name->geometry.width(), start.width() - 5, 0.11);
+    EXPECT_NEAR(name->geometry.height(), start.height() + 1, 0.11);
+    EXPECT_EQ(name->geometry.topLeft(), start.topLeft());
+
+    // Shift with the arrow keys resizes from the keyboard.
+    const QSizeF size = name->geometry.size();
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(canvas(), Qt::Key_Up, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_NEAR(name->geometry.width(), size.width() + 1, 0.051);
+    EXPECT_NEAR(name->geometry.height(), size.height() - 0.1, 0.051);
+    EXPECT_EQ(name->geometry.topLeft(), start.topLeft());
+}
+
+TEST_F(Designer, CopyPasteDeleteAndAlign) {
+    ReportObject* size = object(QStringLiteral("规格"));
+    ReportObject* price = object(QStringLiteral("价格"));
+    doc().select({size});
+    action("copy")->trigger();
+    action("paste")->trigger();
+    ReportObject* copy = object(QStringLiteral("规格1"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->geometry, size->geometry.translated(2, 2));
+    EXPECT_EQ(copy->expression(), size->expression());
+    EXPECT_EQ(doc().selection(), QList<ReportObject*>{copy});
+
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_Delete);
+    EXPECT_EQ(object(QStringLiteral("规格1")), nullptr);
+    action("undo")->trigger();
+    EXPECT_NE(object(QStringLiteral("规格1")), nullptr);
+
+    // Aligned to the first selected object.
+    doc().select({price, size});
+    action("alignTop")->trigger();
+    EXPECT_EQ(size->geometry.top(), price->geometry.top());
+    action("alignRight")->trigger();
+    EXPECT_EQ(size->geometry.right(), price->geometry.right());
+}
+
+TEST_F(Designer, PageDialogChangesTheGridAsOneStep) {
+    whenModal("report::PageDialog", [](QWidget* dialog) {
+        auto* paper = dialog->findChild<QComboBox*>(QStringLiteral("paper"));
+        paper->setCurrentIndex(paper->findData(QStringLiteral("A4")));
+        dialog->findChild<QSpinBox*>(QStringLiteral("across"))->setValue(3);
+        dialog->findChild<QSpinBox*>(QStringLiteral("down"))->setValue(8);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    action("pageSettings")->trigger();
+    EXPECT_EQ(doc().content().page.paper, QStringLiteral("A4"));
+    EXPECT_EQ(doc().content().labelsPerPage(), 24);
+    EXPECT_EQ(doc().content().dataSet, QStringLiteral("条码打印"));
+    action("undo")->trigger();
+    EXPECT_EQ(doc().content().labelsPerPage(), 1);
+    EXPECT_EQ(doc().content().page.pageSize(), QSizeF(40, 30));
+}
+
+TEST_F(Designer, ClosingWithChangesAsksAndAFailedSaveKeepsEverything) {
+    const QByteArray before = fileContent();
+    canvas()->setFocus();
+    doc().select({object(QStringLiteral("名称"))});
+    QTest::keyClick(canvas(), Qt::Key_Left);
+
+    // Cancel keeps the designer open with the change.
+    whenModal("QMessageBox", [](QWidget* box) {
+        auto* question = static_cast<QMessageBox*>(box);
+        EXPECT_EQ(question->text(), QStringLiteral("报表模板已修改, 是否保存?"));
+        question->button(QMessageBox::Cancel)->click();
+    });
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+
+    // The folder of the template is gone: saving fails with a clear error and
+    // the designer stays open with its changes.
+    ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("labels"))).removeRecursively());
+    QString error;
+    whenModal("QMessageBox", [&](QWidget* question) {
+        whenModal("QMessageBox", [&](QWidget* box) {
+            error = static_cast<QMessageBox*>(box)->text();
+            static_cast<QMessageBox*>(box)->accept();
+        });
+        static_cast<QMessageBox*>(question)->button(QMessageBox::Save)->click();
+    });
+    window->close();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("无法保存报表模板文件[%1]").arg(path)))
+        << error.toStdString();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(doc().undoStack()->isClean());
+
+    // Discard closes without writing.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("labels")));
+    QFile restored(path);
+    ASSERT_TRUE(restored.open(QIODevice::WriteOnly));
+    restored.write(before);
+    restored.close();
+    whenModal("QMessageBox", [](QWidget* box) {
+        static_cast<QMessageBox*>(box)->button(QMessageBox::Discard)->click();
+    });
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(fileContent(), before);
+}

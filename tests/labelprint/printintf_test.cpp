@@ -3,12 +3,14 @@
 #include "platform/datapacket.h"
 #include "platform/exception.h"
 #include "platform/programpath.h"
+#include "tests/report/reporttesting.h"
 #include "testservers.h"
 
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +110,45 @@ TEST_F(PrintIntfTest, DataSetListHoldsNamedPacketsOfEveryRecord) {
     EXPECT_TRUE(empty.isArray());
     EXPECT_EQ(pv_array_count(&empty.raw()), 0);
     EXPECT_EQ(empty.raw().v.array.lower, 1);
+}
+
+TEST_F(PrintIntfTest, RealLibraryFailureReachesTheCallerWithItsMessage) {
+    installLibrary(REAL_LIBRARY);
+    const QString missing = QStringLiteral("/nonexistent/Quenby.fr3");
+    EXPECT_EQ(requestFailure({TPrintDataSet(QStringLiteral("条码打印"), &m_labels)}),
+              QStringLiteral("报表模板文件[%1]不存在").arg(missing));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(PrintIntfTest, LabelDataSetPrintsEveryRecordOnThePrinter) {
+    QUENBY_NEED_PRINTER(printer);
+    installLibrary(REAL_LIBRARY);
+    const auto labels = reporttesting::labelDataSet({
+        {QStringLiteral("A01"), QStringLiteral("宫保鸡丁"), QStringLiteral("大份"),
+         QStringLiteral("690000000001"), 285000},
+        {QStringLiteral("A02"), QStringLiteral("鱼香肉丝"), QString(),
+         QStringLiteral("690000000002"), 188000},
+        {QStringLiteral("A03"), QStringLiteral("可乐"), QStringLiteral("中"),
+         QStringLiteral("690000000003"), 50000},
+    });
+    labels->last(); // sent whole all the same
+
+    // A failed request first: nothing of it may reach the next one.
+    EXPECT_FALSE(requestFailure({TPrintDataSet(QStringLiteral("条码打印"), &m_labels)}).isEmpty());
+    const QStringList before = testsupport::pdfFiles(*printer);
+    PrintLibraryPrint(QStringLiteral("条码打印"), QString::fromUtf8(DEFAULT_TEMPLATE),
+                      printer->printer, 1,
+                      {TPrintDataSet(QStringLiteral("条码打印"), labels.get())});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    const QString pdf = testsupport::waitForNewPdf(*printer, before);
+    ASSERT_FALSE(pdf.isEmpty()) << "no print job arrived";
+    EXPECT_EQ(testsupport::pdfPageCount(pdf), 3); // a roll label a page
+    QTemporaryDir pages;
+    const auto decoded = reporttesting::decodePdfPages(pdf, pages.path());
+    ASSERT_EQ(decoded.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(decoded[i], QStringList{QStringLiteral("CODE-128:69000000000%1").arg(i + 1)})
+            << "page " << i + 1;
+    }
 }

@@ -1,4 +1,5 @@
 #include "framework/json.h"
+#include "messageof.h"
 
 #include "platform/exception.h"
 
@@ -9,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+using testsupport::messageOf;
+
 namespace {
 
 const QString kNaN = QStringLiteral("NaN/+∞/-∞不受JSON规范支持。");
@@ -17,15 +20,6 @@ std::unique_ptr<TJSON> parsed(const QString& text) {
     auto json = JSONCreate(false);
     json->LoadFromString(text);
     return json;
-}
-
-QString messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const plat::Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 const QString a = QStringLiteral("a");

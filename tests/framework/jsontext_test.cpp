@@ -1,5 +1,6 @@
 #include "framework/json.h"
 #include "framework/jsontext.h"
+#include "messageof.h"
 
 #include "platform/codepage.h"
 #include "platform/exception.h"
@@ -15,6 +16,8 @@
 #include <random>
 #include <string>
 
+using testsupport::messageOf;
+
 namespace {
 
 const QString kNotJson = QStringLiteral("当前内容不是有效的JSON字符串。");
@@ -23,15 +26,6 @@ std::unique_ptr<TJSON> parsed(const QString& text) {
     auto json = JSONCreate(false);
     json->LoadFromString(text);
     return json;
-}
-
-QString messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const plat::Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 QString readerError(int line, int column, const QString& reason, const QString& lineText) {

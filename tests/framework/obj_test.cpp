@@ -1,3 +1,4 @@
+#include "messageof.h"
 #include "testobjects.h"
 
 #include "platform/exception.h"
@@ -7,16 +8,9 @@
 #include <functional>
 #include <limits>
 
-namespace {
+using testsupport::messageOf;
 
-QString messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const plat::Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
+namespace {
 
 std::unique_ptr<TJSON> parsed(const QString& text) {
     auto json = JSONCreate(false);

@@ -1,3 +1,4 @@
+#include "messageof.h"
 #include "testobjects.h"
 
 #include "platform/exception.h"
@@ -10,16 +11,9 @@
 using plat::FieldType;
 using plat::FieldValue;
 
-namespace {
+using testsupport::messageOf;
 
-QString messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const plat::Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
+namespace {
 
 // Columns for TEveryKind, named in other letter cases, with a column that no
 // field maps and without the columns of int16 and the unmapped fields.

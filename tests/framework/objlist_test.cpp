@@ -1,3 +1,4 @@
+#include "messageof.h"
 #include "testobjects.h"
 
 #include "platform/exception.h"
@@ -7,6 +8,8 @@
 #include <functional>
 #include <limits>
 #include <vector>
+
+using testsupport::messageOf;
 
 namespace {
 
@@ -42,15 +45,6 @@ std::vector<int> values(const List& list) {
         result.push_back(list.Items(i)->FValue);
     }
     return result;
-}
-
-QString messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const plat::Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 const TFilterFunc<TNested> odd = [](TNested* n) {

@@ -10,6 +10,8 @@
 // A generated point-of-sale catalogue of BenchItems sale items on the test
 // server (scripts/pos-catalogue), made once per benchmark run, with the
 // main thread's database object connected to it and both lists loaded once.
+// The database "bench_catalogue" is made afresh at each run and stays on the
+// test server afterwards.
 //
 // Needs the test servers: source the env.sh of scripts/test-servers first.
 inline constexpr int BenchItems = 100000;

@@ -2,14 +2,13 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -22,17 +21,12 @@ QString fixturePath(const QString& fixture) {
 
 PosDatabase::PosDatabase(testsupport::PgServer server)
     : m_server(std::move(server))
-    , m_name(QStringLiteral("pos_") + QUuid::createUuid().toString(QUuid::Id128))
-    , m_connectionName(m_name) {
+    , m_name(QStringLiteral("pos_") + QUuid::createUuid().toString(QUuid::Id128)) {
     testsupport::runPsql(m_server, m_server.database,
                          QStringLiteral("CREATE DATABASE %1").arg(m_name));
 }
 
 PosDatabase::~PosDatabase() {
-    if (QSqlDatabase::contains(m_connectionName)) {
-        QSqlDatabase::database(m_connectionName, false).close();
-        QSqlDatabase::removeDatabase(m_connectionName);
-    }
     testsupport::runPsql(m_server, m_server.database,
                          QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
 }
@@ -59,54 +53,34 @@ void PosDatabase::generate(int items) {
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 }
 
-QSqlDatabase PosDatabase::connection() {
-    if (QSqlDatabase::contains(m_connectionName)) {
-        return QSqlDatabase::database(m_connectionName);
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
-    db.setHostName(m_server.host);
-    db.setPort(m_server.port);
-    db.setDatabaseName(m_name);
-    db.setUserName(m_server.user);
-    db.setPassword(m_server.password);
-    EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-    return db;
+TConnectionInfo PosDatabase::connectionInfo() const {
+    return TConnectionInfo::Create(m_server.host, static_cast<uint16_t>(m_server.port), m_name,
+                                   m_server.user, m_server.password, QString(), 5, 60);
 }
 
-bool beginAtLocalTime(QSqlDatabase& db, QTime minute) {
+void beginAtLocalTime(TDbo_FDAC& dbo, QTime minute) {
     for (;;) {
-        if (!db.transaction()) {
-            ADD_FAILURE() << db.lastError().text().toStdString();
-            return false;
-        }
-        QSqlQuery clock(db);
-        if (!clock.exec(QStringLiteral("SELECT EXTRACT(hour FROM now() AT TIME ZONE 'UTC') * 60"
-                                       " + EXTRACT(minute FROM now() AT TIME ZONE 'UTC'),"
-                                       " EXTRACT(second FROM now())")) ||
-            !clock.next()) {
-            ADD_FAILURE() << clock.lastError().text().toStdString();
-            return false;
-        }
+        dbo.StartTransaction();
+        const std::unique_ptr<plat::DataSet> clock = dbo.RawSqlOpen(
+            QStringLiteral("SELECT (EXTRACT(hour FROM now() AT TIME ZONE 'UTC') * 60"
+                           " + EXTRACT(minute FROM now() AT TIME ZONE 'UTC'))::integer,"
+                           " EXTRACT(second FROM now())::float8"));
         // A transaction that starts in the last second of a minute would read
         // past the end of a window ending in that minute: take the next one.
-        if (clock.value(1).toDouble() >= 59.0) {
-            db.rollback();
+        if (clock->field(1).asFloat() >= 59.0) {
+            dbo.RollbackTransaction();
             QThread::msleep(1100);
             continue;
         }
-        const int utcMinute = clock.value(0).toInt();
+        const int utcMinute = clock->field(0).asInteger();
         const int wanted = minute.hour() * 60 + minute.minute();
         const int offset = ((wanted - utcMinute) % 1440 + 1440 + 720) % 1440 - 720;
         const QString zone = QStringLiteral("%1%2:%3")
                                  .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
                                  .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
                                  .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
-        QSqlQuery set(db);
-        if (!set.exec(
-                QStringLiteral("SET LOCAL TIME ZONE INTERVAL '%1' HOUR TO MINUTE").arg(zone))) {
-            ADD_FAILURE() << set.lastError().text().toStdString();
-            return false;
-        }
-        return true;
+        dbo.RawSqlExec(
+            QStringLiteral("SET LOCAL TIME ZONE INTERVAL '%1' HOUR TO MINUTE").arg(zone));
+        return;
     }
 }

@@ -2,7 +2,8 @@
 
 #include "testservers.h"
 
-#include <QSqlDatabase>
+#include "framework/dbo.h"
+
 #include <QString>
 #include <QTime>
 
@@ -22,19 +23,18 @@ public:
     // Loads the schema and a generated catalogue of `items` sale items.
     void generate(int items);
 
-    // A QPSQL connection to this database; it is closed and removed with the
-    // object, so no copy may outlive it.
-    QSqlDatabase connection();
+    // The settings with which the program's database object connects here.
+    TConnectionInfo connectionInfo() const;
 
 private:
     testsupport::PgServer m_server;
     QString m_name;
-    QString m_connectionName;
 };
 
-// Begins a transaction on `db` in which the shop's local time reads `minute`
-// (the seconds are the real clock's, always below 59): the session's time
-// zone moves for this transaction only. now(), CURRENT_DATE and LOCALTIME
-// keep the transaction's start, so every statement until the rollback sees
-// the same moment.
-bool beginAtLocalTime(QSqlDatabase& db, QTime minute);
+// Begins a transaction on the database object's connection in which the
+// shop's local time reads `minute` (the seconds are the real clock's, always
+// below 59): the session's time zone moves for this transaction only. now(),
+// CURRENT_DATE and LOCALTIME keep the transaction's start, so every statement
+// until the rollback sees the same moment, while the statements themselves
+// run unchanged.
+void beginAtLocalTime(TDbo_FDAC& dbo, QTime minute);

@@ -1,0 +1,109 @@
+// The sale-item catalogue with a generated catalogue of 100,000 sale items
+// (about 123,000 rows with sizes and plans):
+// - both lists loaded (queries + mapping to objects) against the same two
+//   statements fetched by a bare forward-only QSqlQuery that reads every
+//   value. Target: at most 1.5x the bare fetch.
+// - one pass of the item filter over 100,000 of those rows (item objects)
+//   with a search text and 500 chosen items. Target: under 5 ms.
+//
+// Needs the test servers: source the env.sh of scripts/test-servers first.
+#include "poscatalogue.h"
+
+#include "labelprint/tz4selectarchitem_sql.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+bool skipped(benchmark::State& state, const PosCatalogue& catalogue) {
+    if (catalogue.skipReason.isEmpty()) {
+        return false;
+    }
+    state.SkipWithError(catalogue.skipReason.toUtf8().constData());
+    return true;
+}
+
+void BM_LoadCatalogueLists(benchmark::State& state) {
+    PosCatalogue& catalogue = posCatalogue();
+    if (skipped(state, catalogue)) {
+        return;
+    }
+    for (auto _ : state) {
+        const auto classes = Logic_Tz4SelectArchItem_GetArchItemClassList();
+        const auto items = Logic_Tz4SelectArchItem_GetArchItemList();
+        benchmark::DoNotOptimize(classes->Count() + items->Count());
+    }
+    state.counters["items"] = catalogue.items->Count();
+}
+BENCHMARK(BM_LoadCatalogueLists)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BareCatalogueQueries(benchmark::State& state) {
+    PosCatalogue& catalogue = posCatalogue();
+    if (skipped(state, catalogue)) {
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bare"));
+    db.setHostName(catalogue.info.rHost);
+    db.setPort(catalogue.info.rPort);
+    db.setDatabaseName(catalogue.info.rDb);
+    db.setUserName(catalogue.info.rUser);
+    db.setPassword(catalogue.info.rPwd);
+    if (!db.open()) {
+        state.SkipWithError("bare connection failed");
+        return;
+    }
+    for (auto _ : state) {
+        int64_t rows = 0;
+        for (const char* sql : {Tz4ArchItemClassListSql, Tz4ArchItemListSql}) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            query.exec(QString::fromLatin1(sql));
+            const int columns = query.record().count();
+            while (query.next()) {
+                for (int i = 0; i < columns; ++i) {
+                    benchmark::DoNotOptimize(query.value(i));
+                }
+                ++rows;
+            }
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_BareCatalogueQueries)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One filter call over all classes (every item is looked at) of the first
+// 100,000 item objects, with 500 of them chosen across the list.
+void FilterPass(benchmark::State& state, const QString& text) {
+    PosCatalogue& catalogue = posCatalogue();
+    if (skipped(state, catalogue)) {
+        return;
+    }
+    TObjList<TTz4ArchItem> items(false);
+    for (int i = 0; i < std::min(catalogue.items->Count(), BenchItems); ++i) {
+        items.Add(catalogue.items->Items(i));
+    }
+    TObjList<TTz4ArchItem> chosen(false);
+    const int step = items.Count() / 500;
+    for (int i = 0; i < 500; ++i) {
+        chosen.Add(items.Items(i * step));
+    }
+    for (auto _ : state) {
+        Logic_Tz4SelectArchItem_FilterArchByClassId(0, items, chosen, 0, text);
+        benchmark::DoNotOptimize(items.Count());
+    }
+    state.counters["shown"] = items.Count();
+}
+// Pinyin initials as typed, a Chinese word of the names, and a text that
+// matches nothing (all three text tests on every item).
+BENCHMARK_CAPTURE(FilterPass, pinyin, QStringLiteral("jd"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilterPass, name, QStringLiteral("牛肉"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilterPass, nohit, QStringLiteral("qqq"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilterPass, notext, QString())->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,59 @@
+#include "updown.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <algorithm>
+
+UpDown::UpDown(QWidget* parent)
+    : QWidget(parent)
+    , m_up(new QToolButton(this))
+    , m_down(new QToolButton(this)) {
+    m_up->setArrowType(Qt::UpArrow);
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton* button : {m_up, m_down}) {
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    connect(m_up, &QToolButton::clicked, this, [this] { stepBy(1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { stepBy(-1); });
+}
+
+void UpDown::setAssociate(QLineEdit* edit) {
+    m_edit = edit;
+}
+
+void UpDown::setRange(int minimum, int maximum) {
+    m_minimum = minimum;
+    m_maximum = maximum;
+    m_position = std::clamp(m_position, minimum, maximum);
+}
+
+void UpDown::setPosition(int position) {
+    m_position = std::clamp(position, m_minimum, m_maximum);
+    if (m_edit) {
+        m_edit->setText(QString::number(m_position));
+    }
+}
+
+int UpDown::position() const {
+    if (m_edit) {
+        bool ok = false;
+        const int value = m_edit->text().trimmed().toInt(&ok);
+        if (ok && value >= m_minimum && value <= m_maximum) {
+            m_position = value;
+        }
+    }
+    return m_position;
+}
+
+void UpDown::stepBy(int steps) {
+    setPosition(position() + steps);
+}
+
+void UpDown::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int half = height() / 2;
+    m_up->setGeometry(0, 0, width(), half);
+    m_down->setGeometry(0, half, width(), height() - half);
+}

@@ -1,0 +1,178 @@
+#include "labelprint/messagedialog_view.h"
+#include "quenbywindow.h"
+
+#include "guiscript.h"
+#include "platform/exception.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using testsupport::GuiScript;
+
+namespace {
+
+void writeFile(const QString& APath, const QByteArray& ABytes) {
+    QFile file(APath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(ABytes);
+}
+
+// Each row as "<code>x<count>".
+QStringList rowsOf(const TfrmQuenby& AWindow) {
+    QStringList rows;
+    for (int i = 0; i < AWindow.FData->Count(); ++i) {
+        const TQuenbyItem& row = *AWindow.FData->Items(i);
+        rows << QStringLiteral("%1x%2").arg(row.Item()->ItemCode()).arg(row.PrintCount());
+    }
+    return rows;
+}
+
+// The selection list follows the rows item for item, and the view shows
+// one line per row.
+void expectListsAgree(const TfrmQuenby& AWindow) {
+    ASSERT_EQ(AWindow.FSelectList->Count(), AWindow.FData->Count());
+    for (int i = 0; i < AWindow.FData->Count(); ++i) {
+        EXPECT_EQ(AWindow.FSelectList->Items(i), AWindow.FData->Items(i)->Item());
+    }
+    EXPECT_EQ(AWindow.ListView1->model()->rowCount(), AWindow.FData->Count());
+}
+
+} // namespace
+
+TEST_F(WindowTest, SaveWritesTheRowsInOrderAndConfirms) {
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 3);
+    addRows(w, {{2, 3}, {0, 1}});
+    int confirmations = 0;
+    GuiScript script;
+    script.onModal<TfrmMessageDialogView>([&](TfrmMessageDialogView* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("提示"));
+        EXPECT_EQ(d->Label_Caption->text(), QStringLiteral("保存成功"));
+        EXPECT_FALSE(d->BitBtn_2->isVisible());
+        ++confirmations;
+        d->BitBtn_1->click();
+    });
+    script.start();
+    QTest::mouseClick(w.Btn_Save, Qt::LeftButton);
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(fileBytes(listPath()), QByteArray("\xEF\xBB\xBF"
+                                                "[\r\n"
+                                                "  {\r\n"
+                                                "    \"itemId\":902,\r\n"
+                                                "    \"printCount\":3\r\n"
+                                                "  },\r\n"
+                                                "  {\r\n"
+                                                "    \"itemId\":900,\r\n"
+                                                "    \"printCount\":1\r\n"
+                                                "  }\r\n"
+                                                "]"));
+
+    w.LoadList(listPath());
+    EXPECT_EQ(rowsOf(w), (QStringList{"C2x3", "C0x1"}));
+    expectListsAgree(w);
+}
+
+TEST_F(WindowTest, AnEmptyListSavesAnEmptyArrayAndLoadsNoRows) {
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 1);
+    GuiScript script;
+    script.onModal<TfrmMessageDialogView>([](TfrmMessageDialogView* d) { d->BitBtn_1->click(); });
+    script.start();
+    w.SaveList(listPath());
+    EXPECT_EQ(fileBytes(listPath()), QByteArray("\xEF\xBB\xBF[]"));
+    addRows(w, {{0, 1}});
+    w.LoadList(listPath());
+    EXPECT_EQ(rowsOf(w), QStringList());
+    expectListsAgree(w);
+}
+
+TEST_F(WindowTest, LoadRebuildsTheRowsThatTheCatalogueStillSells) {
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 4);
+    // A second catalogue object of item 901 (another price plan) comes
+    // later: a saved row takes the first.
+    auto twin = TTz4ArchItem::Create();
+    twin->FRealItemId = 901;
+    twin->FItemCode = QStringLiteral("C1-plan2");
+    w.FAllItemList->Add(twin.release());
+    struct Case {
+        const char* name;
+        QByteArray file; // nullptr: no file at all
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"no file", QByteArray(), {}},
+        {"empty file", QByteArray(""), {}},
+        {"file order, stored counts, twice the same item",
+         "[{\"itemId\": 903, \"printCount\": 2}, {\"itemId\": 901, \"printCount\": 0},"
+         " {\"itemId\": 903, \"printCount\": -4}, {\"itemId\": 900, \"printCount\": 500}]",
+         {"C3x2", "C1x0", "C3x-4", "C0x500"}},
+        {"items no longer sold are dropped",
+         "[{\"itemId\": 77, \"printCount\": 1}, {\"itemId\":902, \"printCount\": 1}]",
+         {"C2x1"}},
+        {"elements without both members are dropped",
+         "[{\"itemId\": 900}, {\"printCount\": 1}, 5, [1], {\"printCount\": 6, \"itemId\":902}]",
+         {"C2x6"}},
+        {"a count beyond the bound is kept within it",
+         "[{\"itemId\": 900, \"printCount\": 2000000000}]",
+         {"C0x500"}},
+        {"without a byte-order mark, CR LF or indentation",
+         "[{\"itemId\":901,\"printCount\":7}]",
+         {"C1x7"}},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(listPath());
+        if (!c.file.isNull()) {
+            writeFile(listPath(), c.file);
+        }
+        addRows(w, {{0, 9}}); // replaced by what the file holds
+        w.LoadList(listPath());
+        EXPECT_EQ(rowsOf(w), c.rows) << c.name;
+        expectListsAgree(w);
+    }
+    EXPECT_EQ(w.FSelectList->IndexOf(w.FAllItemList->Items(4)), -1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no message on the way
+}
+
+TEST_F(WindowTest, ACorruptListFileFailsWithNoRowsAndStaysAsItWas) {
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 2);
+    const QByteArray corrupt("[{\"itemId\": 900, \"printCount\": 1}, {\"itemId\": ");
+    for (const QByteArray& bytes : {corrupt, QByteArray("x")}) {
+        writeFile(listPath(), bytes);
+        addRows(w, {{0, 1}});
+        QString failure;
+        try {
+            w.LoadList(listPath());
+        } catch (const plat::Exception& e) {
+            failure = e.message();
+        }
+        EXPECT_FALSE(failure.isEmpty()) << bytes.constData();
+        EXPECT_EQ(w.FData->Count(), 0);
+        expectListsAgree(w);
+        EXPECT_EQ(fileBytes(listPath()), bytes);
+    }
+}
+
+TEST_F(WindowTest, AFailedSaveShowsTheErrorAndNoConfirmation) {
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 1);
+    addRows(w, {{0, 1}});
+    // A folder where the list file should be: it cannot be replaced.
+    ASSERT_TRUE(QDir().mkpath(listPath()));
+    auto message = std::make_shared<QString>();
+    GuiScript script;
+    script.onModal<QMessageBox>([message](QMessageBox* box) {
+        *message = box->text();
+        box->accept();
+    });
+    script.start();
+    QTest::mouseClick(w.Btn_Save, Qt::LeftButton);
+    EXPECT_TRUE(message->startsWith(QStringLiteral("无法创建文件[%1]").arg(listPath())))
+        << message->toStdString();
+    EXPECT_TRUE(QFileInfo(listPath()).isDir());
+    EXPECT_TRUE(script.finished());
+    QDir(listPath()).removeRecursively();
+}

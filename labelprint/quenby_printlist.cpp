@@ -232,9 +232,9 @@ void TfrmQuenby::SelectItems() {
     for (int i = FData->Count() - 1; i >= 0; --i) {
         TQuenbyItem* row = FData->Items(i);
         if (!chosen.contains(row->Item())) {
+            const std::unique_ptr<TQuenbyItem> removed(row);
             FData->Remove(row);
             FSelectList->Remove(row->Item());
-            delete row;
         }
     }
     QSet<const TTz4ArchItem*> listed;
@@ -258,10 +258,9 @@ void TfrmQuenby::SelectItems() {
 }
 
 void TfrmQuenby::DeleteRow(int AIndex) {
-    std::unique_ptr<TQuenbyItem> row(FData->Items(AIndex));
+    const std::unique_ptr<TQuenbyItem> row(FData->Items(AIndex));
     FData->Remove(row.get());
     FSelectList->Remove(row->Item());
-    row.reset();
     RefreshList();
 }
 

@@ -26,7 +26,8 @@ void ReportListView::mousePressEvent(QMouseEvent* event) {
     if (!m_outsideCells) {
         QTableView::mousePressEvent(event);
     } else if (m_pressed) {
-        // The view itself would clear the selection at the release.
+        // Outside the cells the view is left out: it would clear the
+        // selection at the release.
         if (row < 0) {
             clearSelection();
         } else {

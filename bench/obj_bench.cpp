@@ -1,44 +1,14 @@
-// Mapping the rows of a catalogue-like data set (13 columns) into data
-// objects, and one filter pass over the resulting list.
+// Mapping the rows of a catalogue-like data set (13 columns) into the
+// catalogue's item objects, and one filter pass over the resulting list.
 //
 // Targets: 100,000 rows mapped in under 100 ms; one Filter over 100,000
 // items in under 5 ms.
 #include "framework/obj.h"
+#include "labelprint/tz4selectarchitem_logic.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class TBenchItem : public TObj {
-public:
-    int64_t FRealItemId = 0;
-    QString FItemCode;
-    QString FItemName;
-    QString FItemEngName;
-    QString FItemOthName;
-    QString FSizeName;
-    QString FUnitName;
-    int64_t FBigClassId = 0;
-    int64_t FSmallClassId = 0;
-    plat::Currency FPrice;
-    plat::Currency FSalePrice;
-    QString FPinYin;
-    QString FBarcode;
-
-    FW_OBJECT(TBenchItem, TObj, FW_FIELD(FRealItemId, TMapDbAttribut(QStringLiteral("realItemId"))),
-              FW_FIELD(FItemCode, TMapDbAttribut(QStringLiteral("itemCode"))),
-              FW_FIELD(FItemName, TMapDbAttribut(QStringLiteral("itemName"))),
-              FW_FIELD(FItemEngName, TMapDbAttribut(QStringLiteral("englishName"))),
-              FW_FIELD(FItemOthName, TMapDbAttribut(QStringLiteral("otherName"))),
-              FW_FIELD(FSizeName, TMapDbAttribut(QStringLiteral("sizeName"))),
-              FW_FIELD(FUnitName, TMapDbAttribut(QStringLiteral("unitName"))),
-              FW_FIELD(FBigClassId, TMapDbAttribut(QStringLiteral("bigClassId"))),
-              FW_FIELD(FSmallClassId, TMapDbAttribut(QStringLiteral("smallClassId"))),
-              FW_FIELD(FPrice, TMapDbAttribut(QStringLiteral("price"))),
-              FW_FIELD(FSalePrice, TMapDbAttribut(QStringLiteral("salePrice"))),
-              FW_FIELD(FPinYin, TMapDbAttribut(QStringLiteral("pinyin"))),
-              FW_FIELD(FBarcode, TMapDbAttribut(QStringLiteral("barcode"))))
-};
 
 // Columns as the catalogue query returns them: lower case, prices as floats.
 plat::DataSet catalogue(int rows) {
@@ -72,7 +42,7 @@ void BM_DataSetToObjList(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     plat::DataSet ds = catalogue(rows);
     for (auto _ : state) {
-        auto list = DataSetToObjList<TBenchItem>(true, ds);
+        auto list = DataSetToObjList<TTz4ArchItem>(true, ds);
         benchmark::DoNotOptimize(list->Count());
     }
     state.SetItemsProcessed(state.iterations() * rows);
@@ -85,9 +55,9 @@ void BM_DataSetToObjList(benchmark::State& state) {
 void BM_Filter(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     plat::DataSet ds = catalogue(rows);
-    auto list = DataSetToObjList<TBenchItem>(true, ds);
+    auto list = DataSetToObjList<TTz4ArchItem>(true, ds);
     for (auto _ : state) {
-        list->Filter([](TBenchItem* item) { return item->FSmallClassId == 120; });
+        list->Filter([](TTz4ArchItem* item) { return item->FSmallClassId == 120; });
         benchmark::DoNotOptimize(list->Count());
     }
     state.SetItemsProcessed(state.iterations() * rows);
@@ -98,10 +68,10 @@ void BM_Filter(benchmark::State& state) {
 void BM_FilterTextSearch(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     plat::DataSet ds = catalogue(rows);
-    auto list = DataSetToObjList<TBenchItem>(true, ds);
+    auto list = DataSetToObjList<TTz4ArchItem>(true, ds);
     const QString search = QStringLiteral("A0012");
     for (auto _ : state) {
-        list->Filter([&](TBenchItem* item) {
+        list->Filter([&](TTz4ArchItem* item) {
             return item->FItemCode.contains(search) || item->FItemName.contains(search) ||
                    item->FPinYin.toUpper().contains(search);
         });

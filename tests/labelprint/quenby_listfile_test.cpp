@@ -13,22 +13,6 @@ using testsupport::GuiScript;
 
 namespace {
 
-void writeFile(const QString& APath, const QByteArray& ABytes) {
-    QFile file(APath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(ABytes);
-}
-
-// Each row as "<code>x<count>".
-QStringList rowsOf(const TfrmQuenby& AWindow) {
-    QStringList rows;
-    for (int i = 0; i < AWindow.FData->Count(); ++i) {
-        const TQuenbyItem& row = *AWindow.FData->Items(i);
-        rows << QStringLiteral("%1x%2").arg(row.Item()->ItemCode()).arg(row.PrintCount());
-    }
-    return rows;
-}
-
 // The selection list follows the rows item for item, and the view shows
 // one line per row.
 void expectListsAgree(const TfrmQuenby& AWindow) {
@@ -162,17 +146,10 @@ TEST_F(WindowTest, AFailedSaveShowsTheErrorAndNoConfirmation) {
     addRows(w, {{0, 1}});
     // A folder where the list file should be: it cannot be replaced.
     ASSERT_TRUE(QDir().mkpath(listPath()));
-    auto message = std::make_shared<QString>();
-    GuiScript script;
-    script.onModal<QMessageBox>([message](QMessageBox* box) {
-        *message = box->text();
-        box->accept();
-    });
-    script.start();
-    QTest::mouseClick(w.Btn_Save, Qt::LeftButton);
-    EXPECT_TRUE(message->startsWith(QStringLiteral("无法创建文件[%1]").arg(listPath())))
-        << message->toStdString();
+    const QString message =
+        testsupport::messageBoxTextOf([&] { QTest::mouseClick(w.Btn_Save, Qt::LeftButton); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("无法创建文件[%1]").arg(listPath())))
+        << message.toStdString();
     EXPECT_TRUE(QFileInfo(listPath()).isDir());
-    EXPECT_TRUE(script.finished());
     QDir(listPath()).removeRecursively();
 }

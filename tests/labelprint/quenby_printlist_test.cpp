@@ -26,16 +26,6 @@ void clickCell(TfrmQuenby& AWindow, int ARow, int AColumn) {
                       cellCentre(AWindow, ARow, AColumn));
 }
 
-// Each row as "<code>x<count>".
-QStringList rowsOf(const TfrmQuenby& AWindow) {
-    QStringList rows;
-    for (int i = 0; i < AWindow.FData->Count(); ++i) {
-        const TQuenbyItem& row = *AWindow.FData->Items(i);
-        rows << QStringLiteral("%1x%2").arg(row.Item()->ItemCode()).arg(row.PrintCount());
-    }
-    return rows;
-}
-
 // Double-clicks the row of a selection dialog list that shows the code.
 void doubleClickCode(QTableView* AView, const QString& ACode) {
     for (int row = 0; row < AView->model()->rowCount(); ++row) {
@@ -144,27 +134,14 @@ TEST_F(WindowTest, PrintCellAndTheSpaceRightOfTheLastColumnPrintTheirRow) {
     QFile::remove(templatePath()); // a print request then fails with its message
     const QString failure = QStringLiteral("打印样式文件[%1]不存在").arg(templatePath());
 
-    GuiScript printCell;
-    auto message = std::make_shared<QString>();
-    printCell.onModal<QMessageBox>([message](QMessageBox* box) {
-        *message = box->text();
-        box->accept();
-    });
-    printCell.start();
-    clickCell(w, 1, TfrmQuenby::colPrint);
-    EXPECT_EQ(*message, failure);
+    EXPECT_EQ(testsupport::messageBoxTextOf([&] { clickCell(w, 1, TfrmQuenby::colPrint); }),
+              failure);
 
-    message->clear();
-    GuiScript rightOfColumns;
-    rightOfColumns.onModal<QMessageBox>([message](QMessageBox* box) {
-        *message = box->text();
-        box->accept();
-    });
-    rightOfColumns.start();
     const QPoint beyond(950, cellCentre(w, 0, 0).y());
     ASSERT_EQ(w.ListView1->columnAt(beyond.x()), -1);
-    QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, beyond);
-    EXPECT_EQ(*message, failure);
+    EXPECT_EQ(testsupport::messageBoxTextOf(
+                  [&] { QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, beyond); }),
+              failure);
     EXPECT_EQ(w.FData->Count(), 2);
 }
 
@@ -341,14 +318,8 @@ TEST_F(WindowTest, TheSelectionIsMergedByItemIdentity) {
 
     // Without a class list the dialog does not open; the list stays.
     w.FClassList.reset();
-    auto message = std::make_shared<QString>();
-    GuiScript script;
-    script.onModal<QMessageBox>([message](QMessageBox* box) {
-        *message = box->text();
-        box->accept();
-    });
-    script.start();
-    QTest::mouseClick(w.Btn_SelectItem, Qt::LeftButton);
-    EXPECT_EQ(*message, QStringLiteral("传入的类别列表为空！"));
+    const QString message =
+        testsupport::messageBoxTextOf([&] { QTest::mouseClick(w.Btn_SelectItem, Qt::LeftButton); });
+    EXPECT_EQ(message, QStringLiteral("传入的类别列表为空！"));
     EXPECT_EQ(rowsOf(w), (QStringList{"C2x7", "C1-plan2x3", "C1x3"}));
 }

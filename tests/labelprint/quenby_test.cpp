@@ -51,22 +51,6 @@ void configure(const TConnectionInfo& AInfo, const QString& APrinter) {
     writeSetting("Printer", "PrinterName", APrinter);
 }
 
-void writeFile(const QString& APath, const QByteArray& ABytes) {
-    QFile file(APath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(ABytes);
-}
-
-// Each row as "<code>x<count>".
-QStringList rowsOf(const TfrmQuenby& AWindow) {
-    QStringList rows;
-    for (int i = 0; i < AWindow.FData->Count(); ++i) {
-        const TQuenbyItem& row = *AWindow.FData->Items(i);
-        rows << QStringLiteral("%1x%2").arg(row.Item()->ItemCode()).arg(row.PrintCount());
-    }
-    return rows;
-}
-
 // The barcodes that each page of the next printed job shows.
 std::vector<QStringList> nextJobBarcodes(const testsupport::PrintServer& AServer,
                                          const QStringList& ABefore) {
@@ -275,15 +259,9 @@ TEST_F(StartUpTest, ConfigCancelledKeepsAllAndAFailedReloadEmptiesTheListWithout
     EXPECT_EQ(w.ListView1->model()->rowCount(), 0);
     EXPECT_EQ(w.FClassList, nullptr);
 
-    auto message = std::make_shared<QString>();
-    GuiScript choose;
-    choose.onModal<QMessageBox>([message](QMessageBox* box) {
-        *message = box->text();
-        box->accept();
-    });
-    choose.start();
-    QTest::mouseClick(w.Btn_SelectItem, Qt::LeftButton);
-    EXPECT_EQ(*message, QStringLiteral("传入的类别列表为空！"));
+    const QString message =
+        testsupport::messageBoxTextOf([&] { QTest::mouseClick(w.Btn_SelectItem, Qt::LeftButton); });
+    EXPECT_EQ(message, QStringLiteral("传入的类别列表为空！"));
 }
 
 TEST_F(StartUpTest, PrintsEveryRowOrOneRowAndDesignsOverTheSameLabels) {
@@ -325,15 +303,9 @@ TEST_F(StartUpTest, PrintsEveryRowOrOneRowAndDesignsOverTheSameLabels) {
                                    "标准价格", "销售价格", "备注"}));
 
     QFile::remove(templatePath());
-    auto message = std::make_shared<QString>();
-    GuiScript script;
-    script.onModal<QMessageBox>([message](QMessageBox* box) {
-        *message = box->text();
-        box->accept();
-    });
-    script.start();
-    QTest::mouseClick(w.Btn_Print, Qt::LeftButton);
-    EXPECT_EQ(*message, QStringLiteral("打印样式文件[%1]不存在").arg(templatePath()));
+    const QString message =
+        testsupport::messageBoxTextOf([&] { QTest::mouseClick(w.Btn_Print, Qt::LeftButton); });
+    EXPECT_EQ(message, QStringLiteral("打印样式文件[%1]不存在").arg(templatePath()));
     EXPECT_EQ(rowsOf(w), (QStringList{"RC001x2", "YP002x3"}));
 }
 

@@ -9,11 +9,28 @@
 #include <QByteArray>
 #include <QFile>
 #include <QHeaderView>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+
+inline void writeFile(const QString& APath, const QByteArray& ABytes) {
+    QFile file(APath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(ABytes);
+}
+
+// Each row as "<code>x<count>".
+inline QStringList rowsOf(const TfrmQuenby& AWindow) {
+    QStringList rows;
+    for (int i = 0; i < AWindow.FData->Count(); ++i) {
+        const TQuenbyItem& row = *AWindow.FData->Items(i);
+        rows << QStringLiteral("%1x%2").arg(row.Item()->ItemCode()).arg(row.PrintCount());
+    }
+    return rows;
+}
 
 // The main window in the test program's folder: no configuration file at
 // first (the case writes what it needs), and a key folder of its own for the

@@ -1,6 +1,7 @@
 #include "guiscript.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,18 @@ void GuiScript::poll() {
         ++m_next;
         QTimer::singleShot(0, this, step.act);
     }
+}
+
+QString messageBoxTextOf(const std::function<void()>& action) {
+    QString text;
+    GuiScript script;
+    script.onModal<QMessageBox>([&text](QMessageBox* box) {
+        text = box->text();
+        box->accept();
+    });
+    script.start();
+    action();
+    return text;
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {

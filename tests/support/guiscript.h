@@ -49,6 +49,10 @@ private:
     int m_timeoutMs;
 };
 
+// Runs the action and gives the text of the message box it brings up, which
+// is accepted at once; empty when none came up.
+QString messageBoxTextOf(const std::function<void()>& action);
+
 // Runs the event loop until the condition holds or the time runs out.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
 

@@ -43,6 +43,20 @@ void drawPlaceholder(QPainter& painter, const PaintContext& context, const QRect
 
 } // namespace
 
+QString objectNamePrefix(ObjectKind kind) {
+    switch (kind) {
+    case ObjectKind::Text:
+        return QStringLiteral("Text");
+    case ObjectKind::Barcode:
+        return QStringLiteral("Barcode");
+    case ObjectKind::Line:
+        return QStringLiteral("Line");
+    case ObjectKind::Rect:
+        break;
+    }
+    return QStringLiteral("Rect");
+}
+
 bool isValidRotation(int degrees) {
     return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270;
 }

@@ -15,6 +15,9 @@ enum class ObjectKind { Text, Barcode, Line, Rect };
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Center, Bottom };
 
+// The start of the names given to new objects of a kind ("Text1", "Barcode2").
+QString objectNamePrefix(ObjectKind kind);
+
 // Rotation in degrees, counter-clockwise, in steps of 90.
 bool isValidRotation(int degrees);
 

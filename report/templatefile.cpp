@@ -158,7 +158,7 @@ public:
         }
         for (auto& object : tpl.objects) {
             if (object->name.isEmpty()) {
-                object->name = tpl.uniqueObjectName(defaultPrefix(object->kind()));
+                object->name = tpl.uniqueObjectName(objectNamePrefix(object->kind()));
             }
         }
         return tpl;
@@ -316,20 +316,6 @@ private:
             fail(m_xml.errorString());
         }
         return b;
-    }
-
-    static QString defaultPrefix(ObjectKind kind) {
-        switch (kind) {
-        case ObjectKind::Text:
-            return QStringLiteral("Text");
-        case ObjectKind::Barcode:
-            return QStringLiteral("Barcode");
-        case ObjectKind::Line:
-            return QStringLiteral("Line");
-        case ObjectKind::Rect:
-            break;
-        }
-        return QStringLiteral("Rect");
     }
 
     QXmlStreamReader m_xml;

@@ -42,20 +42,6 @@ std::unique_ptr<ReportObject> newObject(DesignTool tool) {
     return std::make_unique<RectObject>();
 }
 
-QString namePrefix(ObjectKind kind) {
-    switch (kind) {
-    case ObjectKind::Text:
-        return QStringLiteral("Text");
-    case ObjectKind::Barcode:
-        return QStringLiteral("Barcode");
-    case ObjectKind::Line:
-        return QStringLiteral("Line");
-    case ObjectKind::Rect:
-        break;
-    }
-    return QStringLiteral("Rect");
-}
-
 // The size a new object takes when it is placed by a click, not drawn.
 QSizeF defaultSize(DesignTool tool) {
     switch (tool) {
@@ -384,7 +370,7 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* event) {
 
 void DesignCanvas::createObject(const QRectF& mm) {
     auto object = newObject(m_tool);
-    object->name = m_doc.content().uniqueObjectName(namePrefix(object->kind()));
+    object->name = m_doc.content().uniqueObjectName(objectNamePrefix(object->kind()));
     object->geometry = mm;
     if (object->kind() == ObjectKind::Line) {
         // A line drawn mostly across is horizontal, else vertical.

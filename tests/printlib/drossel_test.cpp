@@ -24,23 +24,6 @@ using reporttesting::Item;
 
 namespace {
 
-const QString kDefaultTemplate = QStringLiteral(QUENBY_OUTPUT_DIR "/Quenby.fr3");
-
-std::unique_ptr<plat::DataSet> threeItems() {
-    return reporttesting::labelDataSet({
-        {QStringLiteral("1001"), QStringLiteral("宫保鸡丁"), QStringLiteral("大份"),
-         QStringLiteral("6901234567892"), 125000},
-        {QStringLiteral("1002"), QStringLiteral("鱼香肉丝"), QStringLiteral("小份"),
-         QStringLiteral("6901234567885"), 99900},
-        {QStringLiteral("1003"), QStringLiteral("酸梅汤"), QStringLiteral("500ml"),
-         QStringLiteral("ABC-778"), 35000},
-    });
-}
-
-plat::Variant labelList(const plat::DataSet& data) {
-    return dataSetList({{text(QStringLiteral("条码打印")), packet(data)}});
-}
-
 // A template of one static label that refers to no data set.
 QString staticTemplate(const QTemporaryDir& dir) {
     const QString path = dir.filePath(QStringLiteral("static.fr3"));

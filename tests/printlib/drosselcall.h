@@ -8,6 +8,7 @@
 #include "platform/variantvalue.h"
 
 #include "modaldriver.h"
+#include "tests/report/reporttesting.h"
 
 #include <QString>
 
@@ -79,6 +80,25 @@ inline plat::Variant packet(const plat::DataSet& data) {
 
 inline plat::Variant text(const QString& value) {
     return plat::Variant::fromText(value);
+}
+
+inline const QString kDefaultTemplate = QStringLiteral(QUENBY_OUTPUT_DIR "/Quenby.fr3");
+
+// Three labels of the program's label data set, barcodes for Code 128.
+inline std::unique_ptr<plat::DataSet> threeItems() {
+    return reporttesting::labelDataSet({
+        {QStringLiteral("1001"), QStringLiteral("宫保鸡丁"), QStringLiteral("大份"),
+         QStringLiteral("6901234567892"), 125000},
+        {QStringLiteral("1002"), QStringLiteral("鱼香肉丝"), QStringLiteral("小份"),
+         QStringLiteral("6901234567885"), 99900},
+        {QStringLiteral("1003"), QStringLiteral("酸梅汤"), QStringLiteral("500ml"),
+         QStringLiteral("ABC-778"), 35000},
+    });
+}
+
+// The data-set list with the label data under the template's name.
+inline plat::Variant labelList(const plat::DataSet& data) {
+    return dataSetList({{text(QStringLiteral("条码打印")), packet(data)}});
 }
 
 } // namespace drosseltest

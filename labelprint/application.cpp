@@ -21,6 +21,12 @@ void HandleCurrentException() {
     }
 }
 
+void RestoreDefaultCursor() {
+    while (QGuiApplication::overrideCursor()) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
 void CenterOnMainForm(QWidget* AWidget) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {

@@ -12,6 +12,10 @@ void ShowApplicationException(const QString& AMessage);
 // Shows the failure being handled (call inside a catch block).
 void HandleCurrentException();
 
+// Sets the screen cursor back to the default: removes every override
+// cursor, not just the one level the caller set.
+void RestoreDefaultCursor();
+
 // Places a dialog over the middle of the program's main window, when one is
 // shown (else the window system places it).
 void CenterOnMainForm(QWidget* AWidget);

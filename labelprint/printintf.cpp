@@ -1,5 +1,7 @@
 #include "printintf.h"
 
+#include "application.h"
+
 #include "platform/datapacket.h"
 #include "platform/exception.h"
 #include "platform/printexports.h"
@@ -26,13 +28,6 @@ QString takeFailure(const plat::SharedLibrary& library, PvVariant& failure) {
         freeMessage(&failure);
     }
     return message;
-}
-
-// Removes every override cursor, not just the one the request set.
-void restoreDefaultCursor() {
-    while (QGuiApplication::overrideCursor()) {
-        QGuiApplication::restoreOverrideCursor();
-    }
 }
 
 } // namespace
@@ -101,10 +96,10 @@ void PrintLibraryRequest(const QString& AFuncName, const QString& ATitle,
         const plat::Variant title = plat::Variant::fromText(ATitle);
         CallPrintLibrary(title, templateFile, printerName, copies, dataSetList, AFuncName);
     } catch (...) {
-        restoreDefaultCursor();
+        RestoreDefaultCursor();
         throw;
     }
-    restoreDefaultCursor();
+    RestoreDefaultCursor();
 }
 
 void PrintLibraryDesign(const QString& ATitle, const QString& ATemplateFile,

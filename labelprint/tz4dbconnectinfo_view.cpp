@@ -22,13 +22,6 @@ constexpr int kEditLeft = 85;
 constexpr int kEditWidth = 169;
 constexpr int kButtonTop = 259;
 
-// Removes every override cursor, not just one level.
-void restoreDefaultCursor() {
-    while (QGuiApplication::overrideCursor()) {
-        QGuiApplication::restoreOverrideCursor();
-    }
-}
-
 } // namespace
 
 TfrmConnectInfoView::TfrmConnectInfoView(QWidget* AParent)
@@ -129,10 +122,10 @@ void TfrmConnectInfoView::TestConnect() {
             ->GetInstance<TDbo_PG>(plat::mainThreadId(), QString())
             ->TestConnectSvr(info);
     } catch (...) {
-        restoreDefaultCursor();
+        RestoreDefaultCursor();
         throw;
     }
-    restoreDefaultCursor();
+    RestoreDefaultCursor();
 }
 
 void TfrmConnectInfoView::SetControlsEnabled(bool AEnabled) {

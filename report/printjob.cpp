@@ -152,12 +152,12 @@ bool sendJob(const JobTicket& ticket, const JobDocument& document, const PageDon
         stopped = !pageDone(pages);
         return !stopped;
     });
+    if (stopped) {
+        return false; // the document stays unfinished: the server never prints it
+    }
     if (!stream.flush()) {
         throw plat::Exception(QStringLiteral("打印作业在发送到打印机[%1]时中断: %2")
                                   .arg(ticket.printer, server.lastError()));
-    }
-    if (stopped) {
-        return false; // the document stays unfinished: the server never prints it
     }
     if (cupsFinishDocument(server.http(), printer.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
         throw plat::Exception(QStringLiteral("打印机[%1]没有完成打印作业: %2")

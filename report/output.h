@@ -1,10 +1,7 @@
 #pragma once
 
-#include "report.h"
-
-#include <QString>
-
 #include "printjob.h"
+#include "report.h"
 
 #include <QSizeF>
 #include <QString>

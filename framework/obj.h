@@ -224,7 +224,8 @@ public:
     // without freeing it; returns its former position or -1.
     int Remove(const T* AItem);
     // Removes the entry at Index of the active list (from the view too) and
-    // frees it in an owning list.
+    // frees it in an owning list, unless the whole list no longer holds it
+    // (Remove handed it back to the caller).
     void Delete(int AIndex);
     void Clear() override;
     void ClearWithoutOwnObjects();
@@ -405,8 +406,7 @@ void TObjList<T>::Delete(int AIndex) {
     if (FFiltered) {
         FFilterList.removeAt(AIndex);
     }
-    FList.removeOne(item);
-    if (FOwnsObjects) {
+    if (FList.removeOne(item) && FOwnsObjects) {
         delete item;
     }
 }

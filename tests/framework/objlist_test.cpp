@@ -189,6 +189,18 @@ TEST_F(ObjList, FilterIsASnapshot) {
     EXPECT_EQ(values(*list), (std::vector<int>{6, 5, 7}));
     list->ClearFilter();
     EXPECT_EQ(values(*list), (std::vector<int>{1, 2, 5, 6, 7}));
+
+    // An item that Remove handed back is the caller's: Delete through the
+    // view takes it out of the view and leaves it alone.
+    list->Filter(odd);
+    TNested* five = list->Items(1);
+    EXPECT_EQ(list->Remove(five), 2);
+    list->Delete(1);
+    EXPECT_EQ(freed, std::vector<int>{4});
+    EXPECT_EQ(values(*list), (std::vector<int>{1, 7}));
+    delete five;
+    list->ClearFilter();
+    EXPECT_EQ(values(*list), (std::vector<int>{1, 2, 6, 7}));
 }
 
 TEST_F(ObjList, FilterWithComparisonShowsTheFirstRun) {

@@ -3,6 +3,7 @@
 #include "logfiles.h"
 #include "testservers.h"
 
+#include "platform/codepage.h"
 #include "platform/threadid.h"
 
 #include <QFile>
@@ -209,6 +210,32 @@ TEST(ConnectionInfo, TextLeavesThePasswordOut) {
                                 kPassword, QStringLiteral("/opt/q/libpq.so.5"), 5, 300);
     EXPECT_EQ(info.ToString(), QStringLiteral("H[h], P[5432], Db[d], U[u]"));
     EXPECT_EQ(infoText(info), QStringLiteral("h|5432|d|u|") + kPassword);
+}
+
+TEST(VarRecToVariant, GivesTheVariantOfEachElementKind) {
+    struct Case {
+        const char* kind;
+        TVarRec element;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"integer", TVarRec(7), QVariant(7)},
+        {"64-bit integer", TVarRec(qlonglong(1) << 40), QVariant(qlonglong(1) << 40)},
+        {"Boolean", TVarRec(true), QVariant(true)},
+        {"floating point", TVarRec(1.5), QVariant(1.5)},
+        {"single-byte character", TVarRec::fromValue('A'), QVariant(QStringLiteral("A"))},
+        {"ANSI string", TVarRec(plat::toGb18030(QStringLiteral("门店"))),
+         QVariant(QStringLiteral("门店"))},
+        {"Unicode string", TVarRec(QStringLiteral("门店")), QVariant(QStringLiteral("门店"))},
+        {"wide character", TVarRec(QChar(u'门')), QVariant(QString())},
+        {"UTF-16 character", TVarRec::fromValue(u'门'), QVariant(QString())},
+        {"pointer", TVarRec::fromValue(static_cast<void*>(nullptr)), QVariant(QString())},
+    };
+    for (const Case& c : cases) {
+        const QVariant result = VarRecToVariant(c.element);
+        EXPECT_STREQ(result.metaType().name(), c.expected.metaType().name()) << c.kind;
+        EXPECT_EQ(result, c.expected) << c.kind << ": " << qPrintable(result.toString());
+    }
 }
 
 TEST_F(DboTest, EachServerGetsItsOwnParameterLines) {

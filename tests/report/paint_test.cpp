@@ -1,8 +1,13 @@
 #include "report/paint.h"
 #include "report/reportobjects.h"
+#include "reporttesting.h"
 
 #include <QImage>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +61,27 @@ bool inside(const QRectF& inner, const QRectF& outer) {
     return outer.adjusted(-0.1, -0.1, 0.1, 0.1).contains(inner);
 }
 
+// The text an object leaves on a PDF page, as pdftotext reads it back,
+// without the breaks between lines.
+QString drawnText(const ReportObject& object, const QString& value) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(qRound(kDpi));
+        writer.setPageSize(QPageSize(QSizeF(60, 40), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        PaintContext context;
+        context.unitsPerMm = kPerMm;
+        object.paint(painter, context, value);
+    }
+    return reporttesting::run(
+               QStringLiteral("pdftotext"),
+               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
+        .remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
 } // namespace
 
 TEST(PaintText, ShrinkToFitShowsALongNameWholeAndKeepsItsAlignment) {
@@ -88,6 +114,32 @@ TEST(PaintText, ShrinkToFitShowsALongNameWholeAndKeepsItsAlignment) {
     const QRectF shortText = ink(draw(text, QStringLiteral("饭")));
     text.shrinkToFit = false;
     EXPECT_EQ(ink(draw(text, QStringLiteral("饭"))), shortText);
+}
+
+TEST(PaintText, ANameTooLongEvenAtTheSmallestSizeEndsInAnEllipsis) {
+    const QString name = QStringLiteral("特级秘制香辣小龙虾盖浇饭套餐配冰镇酸梅汤及时令水果拼盘"
+                                        "外加老火靓汤一例与手工甜品双拼再送精美小菜三碟每份限量"
+                                        "供应售完即止尾字");
+    TextObject text;
+    text.shrinkToFit = true;
+    text.fontSize = 11;
+    text.minFontSize = 6;
+    for (bool wordWrap : {true, false}) {
+        text.wordWrap = wordWrap;
+        text.geometry = QRectF(1.5, 1, 37, wordWrap ? 6.5 : 5);
+        const QString drawn = drawnText(text, name);
+        EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << wordWrap << " " << drawn.toStdString();
+        EXPECT_FALSE(drawn.contains(QStringLiteral("尾字"))) << wordWrap;
+        // All that is shown is the start of the name, and as much as fits.
+        const QString start = drawn.chopped(1);
+        EXPECT_TRUE(name.startsWith(start)) << wordWrap << " " << drawn.toStdString();
+        EXPECT_GT(start.size(), wordWrap ? 20 : 10) << wordWrap;
+        EXPECT_TRUE(inside(ink(draw(text, name)), text.geometry)) << wordWrap;
+    }
+    // A name that fits at the smallest size shows whole, without a mark.
+    text.geometry = QRectF(1.5, 1, 37, 6.5);
+    text.wordWrap = true;
+    EXPECT_EQ(drawnText(text, name.left(24)), name.left(24));
 }
 
 TEST(PaintText, RotationTurnsTheTextWithinItsBox) {

@@ -4,11 +4,13 @@
 
 #include "guiscript.h"
 
+#include <QGlyphRun>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,31 @@ TEST_F(WindowTest, ListShowsEachRowsCellsOnDemand) {
     EXPECT_EQ(w.ListView1->rowHeight(0), 20);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Tz4条码打印工具"));
     QLocale::setDefault(locale);
+}
+
+TEST_F(WindowTest, NamesBeyondTheBasicHanBlockShowTheirCharacters) {
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 1);
+    // 𩽾𩾌 (U+29F7E, U+29F8C) lie in an extension block the window's font lacks.
+    w.FAllItemList->Items(0)->FItemName = QStringLiteral("𩽾𩾌鱼");
+    addRows(w, {{0, 1}});
+    const QModelIndex name = w.ListView1->model()->index(0, 2);
+    ASSERT_EQ(name.data().toString(), QStringLiteral("𩽾𩾌鱼"));
+
+    // Laid out as the list draws its cells: no character falls on a font's
+    // empty box (glyph 0).
+    QTextLayout layout(name.data().toString(), w.ListView1->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes()) {
+            EXPECT_NE(glyph, 0u) << run.rawFont().familyName().toStdString();
+            ++glyphs;
+        }
+    }
+    EXPECT_EQ(glyphs, 3);
 }
 
 TEST_F(WindowTest, ColumnHitTestCountsTheScrolledPartAndTheCurrentWidths) {

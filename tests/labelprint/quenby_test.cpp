@@ -330,15 +330,21 @@ TEST_F(StartUpTest, ACorruptListFileShowsItsErrorAndTheWindowStaysOpen) {
     EXPECT_EQ(fileBytes(listPath()), corrupt);
 }
 
-TEST_F(WindowTest, CancellingTheStartUpDialogClosesTheWindowAndWritesNothing) {
+TEST_F(WindowTest, EscapeKeepsTheStartUpDialogAndCancelClosesTheWindowAndWritesNothing) {
     GuiScript script;
-    script.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) {
+    script.onModal<TfrmConnectInfoView>([this](TfrmConnectInfoView* d) {
         // Without a configuration every setting is its default, and the
         // dialog does not test by itself.
         EXPECT_EQ(d->Edit_Ip->text(), QString());
         EXPECT_EQ(d->Edit_Db->text(), QString());
         EXPECT_EQ(d->Edit_Port->text(), QStringLiteral("5432"));
         EXPECT_FALSE(d->Timer1->isActive());
+        // Escape closes nothing: the dialog has no cancel button.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(m_window->isVisible());
         d->BitBtn2->click();
     });
     script.start();

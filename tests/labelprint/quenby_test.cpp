@@ -230,7 +230,7 @@ TEST_F(StartUpTest, ItemsArePickedCountedDeletedSavedAndRebuiltAfterAReconnect) 
     EXPECT_TRUE(fileBytes(listPath()).contains("5000001001"));
 }
 
-TEST_F(StartUpTest, ConfigCancelledKeepsAllAndAFailedReloadEmptiesTheListWithoutAMessage) {
+TEST_F(StartUpTest, ConfigCancelledKeepsAllAndAFailedReloadShowsItsErrorAndKeepsTheListFile) {
     QUENBY_NEED_PG(pg);
     configure(m_db->connectionInfo(), QString());
     writeFile(listPath(), "[{\"itemId\": 5000001001, \"printCount\": 2}]");
@@ -249,19 +249,44 @@ TEST_F(StartUpTest, ConfigCancelledKeepsAllAndAFailedReloadEmptiesTheListWithout
 
     testsupport::runPsql(*pg, m_db->name(),
                          QStringLiteral("ALTER TABLE arch_item_class RENAME TO gone"));
+    auto errors = std::make_shared<QStringList>();
     GuiScript failing;
     failing.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) { d->BitBtn1->click(); });
+    failing.onModal<QMessageBox>([errors](QMessageBox* box) {
+        *errors << box->text();
+        box->accept();
+    });
     failing.start();
     QTest::mouseClick(w.Btn_ConnectInfo, Qt::LeftButton);
     EXPECT_TRUE(failing.finished());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(errors->size(), 1) << "the failed reload is shown";
+    EXPECT_TRUE(errors->first().contains(QStringLiteral("arch_item_class")))
+        << errors->first().toStdString();
     EXPECT_EQ(w.FData->Count(), 0);
     EXPECT_EQ(w.ListView1->model()->rowCount(), 0);
     EXPECT_EQ(w.FClassList, nullptr);
 
+    // The list is empty only because the catalogue could not be read:
+    // "保存" leaves the saved list as it is and says why.
+    const QByteArray saved = fileBytes(listPath());
+    EXPECT_EQ(testsupport::messageBoxTextOf([&] { QTest::mouseClick(w.Btn_Save, Qt::LeftButton); }),
+              QStringLiteral("商品资料没有读取成功, 打印列表未保存, 已保存的列表保持不变。"
+                             "请用\"配置\"重新连接后再保存。"));
+    EXPECT_EQ(fileBytes(listPath()), saved);
+
     const QString message =
         testsupport::messageBoxTextOf([&] { QTest::mouseClick(w.Btn_SelectItem, Qt::LeftButton); });
     EXPECT_EQ(message, QStringLiteral("传入的类别列表为空！"));
+
+    // Once the catalogue can be read again, the saved list comes back.
+    testsupport::runPsql(*pg, m_db->name(),
+                         QStringLiteral("ALTER TABLE gone RENAME TO arch_item_class"));
+    GuiScript again;
+    again.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) { d->BitBtn1->click(); });
+    again.start();
+    QTest::mouseClick(w.Btn_ConnectInfo, Qt::LeftButton);
+    EXPECT_TRUE(again.finished());
+    EXPECT_EQ(rowsOf(w), QStringList{"RC001x2"});
 }
 
 TEST_F(StartUpTest, PrintsEveryRowOrOneRowAndDesignsOverTheSameLabels) {

@@ -40,7 +40,8 @@ void TfrmQuenby::SaveList(const QString& AFileName) {
 void TfrmQuenby::LoadList(const QString& AFileName) {
     FData->Clear();
     FSelectList->Clear();
-    if (QFileInfo::exists(AFileName)) {
+    // Anything but a file of that name (a folder, say) counts as no list.
+    if (QFileInfo(AFileName).isFile()) {
         try {
             ReadListFile(AFileName);
         } catch (...) {

@@ -155,6 +155,9 @@ TfrmPrintView::TfrmPrintView(QWidget* parent)
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
 
+    // The report's own print options until the binding sets the printer.
+    Report1.printOptions.printer = QStringLiteral("预设");
+
     connect(Action_Print, &QAction::triggered, this,
             [this] { runGuarded([this] { Action_PrintExecute(); }); });
     connect(Action_Preview, &QAction::triggered, this,

@@ -5,6 +5,7 @@
 
 #include "report/ui/designer/designerwindow.h"
 #include "report/ui/reportprint.h"
+#include "report/ui/waitcursor.h"
 
 #include "platform/exception.h"
 #include "platform/printexports.h"
@@ -56,7 +57,10 @@ DROSSEL_EXPORT void VellumEx(void* application, PvVariant title, PvVariant templ
                              PvVariant printerName, PvVariant copies, PvVariant dataSetList,
                              PvVariant* failure) {
     runExport(application, title, templateFile, printerName, copies, dataSetList, failure,
-              [](TfrmPrintView& form) { form.exec(); });
+              [](TfrmPrintView& form) {
+                  const report::WaitCursorLifted lifted;
+                  form.exec();
+              });
 }
 
 DROSSEL_EXPORT void VellumEx_Design(void* application, PvVariant title, PvVariant templateFile,

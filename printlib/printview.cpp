@@ -272,8 +272,9 @@ void TfrmPrintView::Action_PreviewExecute() {
 }
 
 void TfrmPrintView::Action_DesignExecute() {
-    // The wait cursor stays until the designer closes; then the default
-    // cursor, whatever was shown before, and before any failure is shown.
+    // The wait cursor shows while the designer is made (not while it is
+    // open); then the default cursor, whatever was shown before, and before
+    // any failure is shown.
     const auto defaultCursor = [] {
         while (QApplication::overrideCursor()) {
             QApplication::restoreOverrideCursor();

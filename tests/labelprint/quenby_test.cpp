@@ -14,6 +14,8 @@
 #include "testservers.h"
 
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -378,6 +380,34 @@ TEST_F(WindowTest, EscapeKeepsTheStartUpDialogAndCancelClosesTheWindowAndWritesN
     EXPECT_TRUE(waitUntil([this, &script] { return script.finished() && !m_window->isVisible(); }));
     EXPECT_FALSE(QFile::exists(configFile()));
     EXPECT_EQ(mainLogger()->GetConfig().rLogPath, inProgramDir("Main/"));
+}
+
+TEST_F(WindowTest, TheLibrarysWindowsShowNoWaitCursorWhileTheyWaitForTheOperator) {
+    QUENBY_NEED_PRINTER(server); // the print dialog lists its printers
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 1);
+    addRows(w, {{0, 1}});
+    ASSERT_EQ(w.ComboBox_Prints->currentText(), QString()); // "打印" asks for the printer
+    struct Case {
+        QPushButton* button;
+        const char* window;
+    };
+    const Case cases[] = {{w.Btn_PrintDes, "report::DesignerWindow"},
+                          {w.Btn_Print, "QPrintDialog"}};
+    for (const Case& c : cases) {
+        bool opened = false;
+        const QCursor* shown = nullptr;
+        testsupport::whenModal(c.window, [&](QWidget* AWindow) {
+            opened = true;
+            shown = QGuiApplication::overrideCursor();
+            AWindow->close();
+        });
+        const QPoint at = c.button->mapTo(&w, c.button->rect().center());
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(opened) << c.window;
+        EXPECT_EQ(shown, nullptr) << c.window << " showed the wait cursor";
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << c.window;
+    }
 }
 
 TEST_F(WindowTest, SavedPrinterIsChosenWithoutAWriteAndAPickIsWrittenAtOnce) {

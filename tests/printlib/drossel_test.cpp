@@ -177,27 +177,34 @@ TEST(Drossel, PreviewOpensWithOnePagePerRollLabel) {
     EXPECT_EQ(pages, 1);
 }
 
-TEST(Drossel, TheDesignButtonShowsTheWaitCursorUntilTheDesignerCloses) {
+TEST(Drossel, TheLibrarysWindowsShowNoWaitCursorWhileTheyAreOpen) {
     auto data = threeItems();
-    QApplication::setOverrideCursor(Qt::CrossCursor);
-    std::optional<Qt::CursorShape> during;
-    std::optional<Qt::CursorShape> after;
+    // The override cursor's shape, -1 for none, -2 before it was looked at.
+    const auto cursor = [] {
+        const QCursor* shown = QApplication::overrideCursor();
+        return shown ? static_cast<int>(shown->shape()) : -1;
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor); // the caller's, as the program sets it
+    int inDialog = -2;
+    int inDesigner = -2;
+    int afterDesign = -2;
     whenModal("TfrmPrintView", [&](QWidget* form) {
+        inDialog = cursor();
         whenModal("report::DesignerWindow", [&](QWidget* designer) {
-            during = QApplication::overrideCursor()->shape();
+            inDesigner = cursor();
             designer->close();
         });
         form->findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();
-        after = QApplication::overrideCursor()
-                    ? std::optional(QApplication::overrideCursor()->shape())
-                    : std::nullopt;
+        afterDesign = cursor();
         form->findChild<QPushButton*>(QStringLiteral("BitBtn4"))->click();
     });
     EXPECT_EQ(callExport("VellumEx", text(QStringLiteral("条码打印")), text(kDefaultTemplate),
                          text(QStringLiteral("x")), plat::Variant::fromInt32(1), labelList(*data)),
               std::nullopt);
-    EXPECT_EQ(during, Qt::WaitCursor);
-    EXPECT_EQ(after, std::nullopt) << "the cursor before the design was put back";
+    EXPECT_EQ(inDialog, -1);
+    EXPECT_EQ(inDesigner, -1);
+    EXPECT_EQ(afterDesign, -1) << "the design action ends on the default cursor";
+    EXPECT_EQ(cursor(), Qt::WaitCursor) << "the caller's cursor is back for the caller to reset";
     while (QApplication::overrideCursor()) {
         QApplication::restoreOverrideCursor();
     }

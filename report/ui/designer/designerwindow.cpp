@@ -9,6 +9,7 @@
 #include "report/reportdataset.h"
 #include "report/templatefile.h"
 #include "report/ui/reportprint.h"
+#include "report/ui/waitcursor.h"
 
 #include "platform/exception.h"
 
@@ -347,6 +348,7 @@ void DesignerWindow::updateTitle() {
 
 void designReport(Report& report, QWidget* parent) {
     DesignerWindow window(report, parent);
+    const WaitCursorLifted lifted;
     window.exec();
 }
 

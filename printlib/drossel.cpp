@@ -70,12 +70,14 @@ DROSSEL_EXPORT void VellumEx_Design(void* application, PvVariant title, PvVarian
               [](TfrmPrintView& form) {
                   // The designer opens even when the pages cannot be prepared (a
                   // barcode value its symbology refuses, a field that is gone):
-                  // it is where the operator puts that right.
+                  // it is where the operator puts that right, and it says why.
+                  QString failure;
                   try {
                       form.Report1.prepareReport();
-                  } catch (const plat::Exception&) {
+                  } catch (const plat::Exception& e) {
+                      failure = e.message();
                   }
-                  report::designReport(form.Report1, &form);
+                  report::designReport(form.Report1, &form, failure);
               });
 }
 

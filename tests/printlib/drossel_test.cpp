@@ -209,3 +209,36 @@ TEST(Drossel, TheLibrarysWindowsShowNoWaitCursorWhileTheyAreOpen) {
         QApplication::restoreOverrideCursor();
     }
 }
+
+TEST(Drossel, TheDesignerOpensAfterAFailedPrepareAndSaysWhy) {
+    auto data = threeItems();
+    struct Case {
+        plat::Variant list;
+        QString failure; // empty: none shown
+    };
+    // Without the data set that the template names the pages cannot be made.
+    const Case cases[] = {
+        {labelList(*data), QString()},
+        {plat::Variant::array(1, 0),
+         QStringLiteral(
+             "报表准备失败: 报表模板的标签数据集[条码打印]不存在: 没有传入这个名称的数据集")},
+    };
+    for (const Case& c : cases) {
+        bool opened = false;
+        QString shown;
+        whenModal("report::DesignerWindow", [&](QWidget* designer) {
+            opened = true;
+            auto* failure = designer->findChild<QLabel*>(QStringLiteral("prepareFailure"));
+            if (failure && failure->isVisible()) {
+                shown = own(failure->text());
+            }
+            designer->close();
+        });
+        EXPECT_EQ(callExport("VellumEx_Design", text(QStringLiteral("条码打印")),
+                             text(kDefaultTemplate), text(QString()), plat::Variant::fromInt32(1),
+                             c.list),
+                  std::nullopt);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(shown, c.failure);
+    }
+}

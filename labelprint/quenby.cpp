@@ -239,10 +239,11 @@ void TfrmQuenby::LoadArchive() {
 }
 
 void TfrmQuenby::Btn_ConnectInfoClick() {
-    // From here a cancel or a failure ends the reconnect without a message.
+    // From here a cancel ends the reconnect without a message; a failure
+    // goes on to the error box, since it may have emptied the list.
     try {
         Reconnect(false);
-    } catch (const std::exception&) {
+    } catch (const plat::EDatabaseError&) {
     }
 }
 

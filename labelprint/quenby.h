@@ -171,6 +171,8 @@ public:
     void RefreshList();
     void PrintLabels(int AIndex, bool ADesign, const QString& APrinterName);
 
+    // Writes the rows to AFileName and confirms; refuses, leaving the file
+    // as it is, while the catalogue is not loaded.
     void SaveList(const QString& AFileName);
     void LoadList(const QString& AFileName);
 

@@ -9,6 +9,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -169,6 +170,14 @@ void TfrmConnectInfoView::FormShow() {
 void TfrmConnectInfoView::showEvent(QShowEvent* AEvent) {
     QDialog::showEvent(AEvent);
     FormShow();
+}
+
+void TfrmConnectInfoView::keyPressEvent(QKeyEvent* AEvent) {
+    if (AEvent->key() == Qt::Key_Escape) {
+        AEvent->accept();
+        return;
+    }
+    QDialog::keyPressEvent(AEvent);
 }
 
 void TfrmConnectInfoView::resizeEvent(QResizeEvent* AEvent) {

@@ -1,6 +1,7 @@
 #include "reportprint.h"
 
 #include "previewwindow.h"
+#include "waitcursor.h"
 
 #include "report/output.h"
 #include "report/report.h"
@@ -18,7 +19,12 @@ bool printReport(Report& report, QWidget* parent) {
     if (options.showDialog) {
         QPrintDialog dialog(&printer, parent);
         dialog.setWindowTitle(QStringLiteral("打印"));
-        if (dialog.exec() != QDialog::Accepted) {
+        bool accepted = false;
+        {
+            const WaitCursorLifted lifted;
+            accepted = dialog.exec() == QDialog::Accepted;
+        }
+        if (!accepted) {
             return false;
         }
         // The dialog may have touched the paper; the template's paper holds.
@@ -33,6 +39,7 @@ bool printReport(Report& report, QWidget* parent) {
 void showReport(Report& report, QWidget* parent) {
     report.prepareReport();
     PreviewWindow preview(report, parent);
+    const WaitCursorLifted lifted;
     preview.exec();
 }
 

@@ -265,6 +265,44 @@ TEST_F(WindowTest, CountEditorSitsOnItsCellFollowsScrollsAndIgnoresEnterAndEscap
     EXPECT_EQ(w.FData->Items(6)->PrintCount(), 7);
 }
 
+TEST_F(WindowTest, TheCountEditorsArrowsStepTheCountUnderTheMouse) {
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 2);
+    addRows(w, {{0, 2}, {1, 499}});
+    // A press and a release at the arrow's place in the window, which the
+    // window system hands to whatever lies there.
+    const auto press = [&w](QToolButton* AArrow) {
+        const QPoint at = AArrow->mapTo(&w, AArrow->rect().center());
+        QTest::mousePress(w.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(w.windowHandle(), Qt::LeftButton, {}, at);
+    };
+    struct Case {
+        int row;
+        QList<bool> ups; // true: the up arrow, false: the down arrow
+        QString shown;
+    };
+    // The up-down keeps to 1 to 500.
+    const Case cases[] = {{0, {true, true, false}, QStringLiteral("3")},
+                          {1, {true, true}, QStringLiteral("500")},
+                          {0, {false, false, false, false}, QStringLiteral("1")}};
+    for (const Case& c : cases) {
+        clickCell(w, c.row, TfrmQuenby::colPrintCount);
+        // The arrows lie right of the count cell, in view once scrolled.
+        w.ListView1->horizontalScrollBar()->setValue(w.ListView1->horizontalScrollBar()->maximum());
+        ASSERT_TRUE(
+            w.ListView1->viewport()->rect().contains(w.UpDown_RowPrintCount->geometry().center()));
+        for (bool up : c.ups) {
+            press(up ? w.UpDown_RowPrintCount->upButton() : w.UpDown_RowPrintCount->downButton());
+            ASSERT_TRUE(w.Edit_ListViewCell->isVisible());
+            EXPECT_TRUE(w.Edit_ListViewCell->hasFocus());
+        }
+        EXPECT_EQ(w.Edit_ListViewCell->text(), c.shown);
+        QTest::mouseClick(w.Edit_PrintCount, Qt::LeftButton); // the editor loses the focus
+        EXPECT_EQ(w.FData->Items(c.row)->PrintCount(), c.shown.toInt());
+        w.ListView1->horizontalScrollBar()->setValue(0);
+    }
+}
+
 TEST_F(WindowTest, SetPrintCountGivesEveryRowThePositionBesideIt) {
     TfrmQuenby& w = openWindow();
     loadCatalogue(w, 3);

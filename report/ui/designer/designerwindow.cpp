@@ -9,6 +9,7 @@
 #include "report/reportdataset.h"
 #include "report/templatefile.h"
 #include "report/ui/reportprint.h"
+#include "report/ui/waitcursor.h"
 
 #include "platform/exception.h"
 
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScrollBar>
@@ -51,6 +53,14 @@ DesignerWindow::DesignerWindow(Report& report, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildToolBars(layout);
+    m_prepareFailure = new QLabel;
+    m_prepareFailure->setObjectName(QStringLiteral("prepareFailure"));
+    m_prepareFailure->setWordWrap(true);
+    m_prepareFailure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_prepareFailure->setStyleSheet(
+        QStringLiteral("QLabel { color: #a00000; background: #fff0f0; padding: 4px; }"));
+    m_prepareFailure->hide();
+    layout->addWidget(m_prepareFailure);
     auto* split = new QSplitter;
     split->addWidget(m_data);
     split->addWidget(m_view);
@@ -173,6 +183,11 @@ bool DesignerWindow::save() {
     m_report.content() = m_doc->content();
     m_doc->undoStack()->setClean();
     return true;
+}
+
+void DesignerWindow::showPrepareFailure(const QString& message) {
+    m_prepareFailure->setText(QStringLiteral("报表准备失败: %1").arg(message));
+    m_prepareFailure->show();
 }
 
 bool DesignerWindow::maybeSave() {
@@ -345,8 +360,12 @@ void DesignerWindow::updateTitle() {
                             m_doc->undoStack()->isClean() ? QString() : QStringLiteral(" *")));
 }
 
-void designReport(Report& report, QWidget* parent) {
+void designReport(Report& report, QWidget* parent, const QString& prepareFailure) {
     DesignerWindow window(report, parent);
+    if (!prepareFailure.isEmpty()) {
+        window.showPrepareFailure(prepareFailure);
+    }
+    const WaitCursorLifted lifted;
     window.exec();
 }
 

@@ -156,9 +156,12 @@ public:
             m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
             fail(m_xml.errorString());
         }
+        // Names are given once every object is read, so that none takes
+        // the name of a named object further down the file.
+        ObjectNamer names(tpl);
         for (auto& object : tpl.objects) {
             if (object->name.isEmpty()) {
-                object->name = tpl.uniqueObjectName(objectNamePrefix(object->kind()));
+                object->name = names.take(objectNamePrefix(object->kind()));
             }
         }
         return tpl;

@@ -105,6 +105,31 @@ TEST(TemplateFile, TheDefaultLabelTemplateLoads) {
     EXPECT_EQ(code.symbology, Symbology::Code128);
 }
 
+TEST(TemplateFile, UnnamedObjectsGetTheFirstFreeNamesOfTheirKind) {
+    // Named objects anywhere in the file keep their names, letter case
+    // ignored, and the unnamed ones of each kind count up around them.
+    QByteArray xml = "<LabelTemplate version=\"1\">"
+                     "<Line/><Text/><Line name=\"line2\"/><Line/><Rect name=\"LINE3\"/>"
+                     "<Text/><Line/><Text name=\"Text1\"/>";
+    // So many that naming them must not look through every object per name.
+    constexpr int kMany = 10000;
+    for (int i = 0; i < kMany; ++i) {
+        xml += "<Rect/>";
+    }
+    xml += "</LabelTemplate>";
+    const ReportTemplate tpl = templateFromXml(xml, QStringLiteral("many.fr3"));
+
+    QStringList names;
+    for (const auto& object : tpl.objects) {
+        names << object->name;
+    }
+    EXPECT_EQ(names.mid(0, 8), (QStringList{"Line1", "Text2", "line2", "Line4", "LINE3", "Text3",
+                                            "Line5", "Text1"}));
+    ASSERT_EQ(names.size(), 8 + kMany);
+    EXPECT_EQ(names[8], QStringLiteral("Rect1"));
+    EXPECT_EQ(names.last(), QStringLiteral("Rect%1").arg(kMany));
+}
+
 TEST(TemplateFile, DamagedFilesGiveAnErrorNamingTheFile) {
     struct Case {
         const char* content;

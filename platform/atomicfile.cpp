@@ -66,6 +66,17 @@ bool followLinks(QByteArray& path, int& code) {
     return false;
 }
 
+// Whether the user may change the existing file. Its owner, root included,
+// goes by the owner's write bit: a file made read-only stays so, although
+// the rename would replace it regardless. Anyone else is asked of the
+// system, which knows the groups and access lists.
+bool mayWrite(const QByteArray& path, const struct stat& st) {
+    if (st.st_uid == ::geteuid()) {
+        return (st.st_mode & S_IWUSR) != 0;
+    }
+    return ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error) {
@@ -76,6 +87,9 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     }
     struct stat old {};
     const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists && !mayWrite(target, old)) {
+        return fail(error, EACCES);
+    }
 
     const qsizetype slash = target.lastIndexOf('/');
     QByteArray pattern = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";

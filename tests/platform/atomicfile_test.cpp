@@ -25,8 +25,11 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Sorted by code points, whatever the locale.
 QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    files.sort();
+    return files;
 }
 
 } // namespace
@@ -78,4 +81,29 @@ TEST(AtomicFile, SavingOverALinkWritesItsTargetAndKeepsTheLink) {
     EXPECT_FALSE(writeFileAtomically(loop, "x", &error));
     EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ELOOP)));
     EXPECT_TRUE(QFileInfo(loop).isSymLink());
+}
+
+TEST(AtomicFile, AFileItsOwnerMadeReadOnlyIsNotReplaced) {
+    // The owner's write bit decides, also for root, which the rename alone
+    // would let replace anything.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quenby.config"));
+    const QString link = dir.filePath(QStringLiteral("link.config"));
+    ASSERT_EQ(::symlink("Quenby.config", QFile::encodeName(link).constData()), 0);
+    for (const mode_t mode : {0444, 0466, 0400}) {
+        QFile::remove(path);
+        writeFile(path, "[Db]\r\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        for (const QString& target : {path, link}) {
+            QString error;
+            EXPECT_FALSE(writeFileAtomically(target, "new", &error)) << std::oct << mode;
+            EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EACCES)));
+            EXPECT_EQ(readFile(path), QByteArray("[Db]\r\n"));
+        }
+    }
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{"Quenby.config", "link.config"}));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    EXPECT_TRUE(writeFileAtomically(path, "new"));
+    EXPECT_EQ(readFile(path), QByteArray("new"));
 }

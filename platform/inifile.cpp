@@ -1,10 +1,11 @@
 #include "inifile.h"
 
 #include "atomicfile.h"
+#include "codepage.h"
 #include "exception.h"
 
 #include <QFile>
-#include <QStringList>
+#include <QList>
 
 #include <optional>
 
@@ -12,20 +13,49 @@ namespace plat {
 namespace {
 
 constexpr qsizetype kMaxValue = 2047;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-QStringList readLines(const QString& path) {
+// One line of the file: its bytes as stored, without the line break, the
+// line break that ends it (empty on a last line without one) and its text.
+// A write changes the one line of its key and keeps the bytes of all others,
+// whatever their encoding.
+struct Line {
+    QByteArray bytes;
+    QByteArray end;
+    QString text;
+};
+
+// Each line is read as the JSON files are read (UTF-8, or the ANSI code page
+// where it is not UTF-8), line by line: older programs wrote values in the
+// ANSI code page, this one writes UTF-8, and a file may hold both.
+Line makeLine(QByteArray bytes, QByteArray end) {
+    QString text = decodeText(bytes);
+    return {std::move(bytes), std::move(end), std::move(text)};
+}
+
+// The lines of the file; a byte-order mark before the first goes to *mark.
+QList<Line> readLines(const QString& path, QByteArray* mark = nullptr) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    QString text = QString::fromUtf8(file.readAll());
-    if (text.startsWith(QChar(0xFEFF))) {
-        text.remove(0, 1);
+    QByteArray data = file.readAll();
+    if (data.startsWith(kByteOrderMark)) {
+        data.remove(0, 3);
+        if (mark) {
+            *mark = kByteOrderMark;
+        }
     }
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) {
-        lines.removeLast();
+    QList<Line> lines;
+    for (qsizetype start = 0; start < data.size();) {
+        const qsizetype feed = data.indexOf('\n', start);
+        const qsizetype next = feed < 0 ? data.size() : feed + 1;
+        qsizetype stop = feed < 0 ? data.size() : feed;
+        if (feed >= 0 && stop > start && data[stop - 1] == '\r') {
+            --stop;
+        }
+        lines.append(makeLine(data.mid(start, stop - start), data.mid(stop, next - stop)));
+        start = next;
     }
     return lines;
 }
@@ -65,7 +95,8 @@ IniFile::IniFile(QString path)
 QString IniFile::readString(const QString& section, const QString& key,
                             const QString& defaultValue) const {
     bool inSection = false;
-    for (const QString& line : readLines(m_path)) {
+    for (const Line& stored : readLines(m_path)) {
+        const QString& line = stored.text;
         if (const auto name = sectionOf(line)) {
             inSection = sameName(*name, section);
             continue;
@@ -104,13 +135,22 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
         throw Exception(QStringLiteral("配置项[%1]的值不能包含换行符").arg(key));
     }
-    QStringList lines = readLines(m_path);
+    QByteArray mark;
+    QList<Line> lines = readLines(m_path, &mark);
+    // New lines end as the file's first line does.
+    QByteArray lineBreak("\r\n");
+    for (const Line& line : lines) {
+        if (!line.end.isEmpty()) {
+            lineBreak = line.end;
+            break;
+        }
+    }
     qsizetype sectionLine = -1;
     qsizetype lastInSection = -1;
     bool inSection = false;
     bool written = false;
     for (qsizetype i = 0; i < lines.size() && !written; ++i) {
-        if (const auto name = sectionOf(lines[i])) {
+        if (const auto name = sectionOf(lines[i].text)) {
             inSection = sameName(*name, section);
             if (inSection && sectionLine < 0) {
                 sectionLine = i;
@@ -121,30 +161,40 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         if (!inSection) {
             continue;
         }
-        if (!lines[i].trimmed().isEmpty()) {
+        if (!lines[i].text.trimmed().isEmpty()) {
             lastInSection = i;
         }
         qsizetype valueStart = 0;
-        const auto lineKey = keyOf(lines[i], valueStart);
+        const auto lineKey = keyOf(lines[i].text, valueStart);
         if (lineKey && sameName(*lineKey, key)) {
-            lines[i] = *lineKey + QLatin1Char('=') + value;
+            lines[i] = makeLine((*lineKey + QLatin1Char('=') + value).toUtf8(), lines[i].end);
             written = true;
         }
     }
+    // A line put after the last line of the file ends that one first.
+    const auto insert = [&](qsizetype at, const QString& text) {
+        if (at > 0 && lines[at - 1].end.isEmpty()) {
+            lines[at - 1].end = lineBreak;
+        }
+        lines.insert(at, makeLine(text.toUtf8(), lineBreak));
+    };
     if (!written) {
         const QString entry = key + QLatin1Char('=') + value;
         if (sectionLine < 0) {
-            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) {
-                lines.append(QString());
+            if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty()) {
+                insert(lines.size(), QString());
             }
-            lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-            lines.append(entry);
+            insert(lines.size(), QLatin1Char('[') + section + QLatin1Char(']'));
+            insert(lines.size(), entry);
         } else {
-            lines.insert(lastInSection + 1, entry);
+            insert(lastInSection + 1, entry);
         }
     }
 
-    const QByteArray data = (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8();
+    QByteArray data = mark;
+    for (const Line& line : lines) {
+        data += line.bytes + line.end;
+    }
     if (!writeFileAtomically(m_path, data)) {
         throw Exception(QStringLiteral("Unable to write to %1").arg(m_path));
     }

@@ -87,6 +87,41 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+bool hasLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// Why a section name would not read back as itself once written, or
+// nothing when it would.
+QString sectionFault(const QString& name) {
+    if (hasLineBreak(name)) {
+        return QStringLiteral("不能包含换行符");
+    }
+    if (name != name.trimmed()) {
+        return QStringLiteral("首尾不能有空白");
+    }
+    return {};
+}
+
+// The same for a key: "a=b" would be read as the key a, ";a" as a comment,
+// "[a" with a value ending in "]" as a section.
+QString keyFault(const QString& name) {
+    if (name.contains(QLatin1Char('='))) {
+        return QStringLiteral("不能包含等号(=)");
+    }
+    if (name.isEmpty()) {
+        return QStringLiteral("不能为空");
+    }
+    if (QString fault = sectionFault(name); !fault.isEmpty()) {
+        return fault;
+    }
+    if (name.startsWith(QLatin1Char(';')) || name.startsWith(QLatin1Char('#')) ||
+        name.startsWith(QLatin1Char('['))) {
+        return QStringLiteral("不能以;、#或[开头");
+    }
+    return {};
+}
+
 } // namespace
 
 IniFile::IniFile(QString path)
@@ -131,8 +166,16 @@ int IniFile::readInteger(const QString& section, const QString& key, int default
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    // A line break would start a new line of the file and could forge keys.
-    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
+    // Names that would be read as other names are refused: the key could
+    // never be read back and could hide or forge others. A line break would
+    // start a new line of the file.
+    if (const QString fault = sectionFault(section); !fault.isEmpty()) {
+        throw Exception(QStringLiteral("配置节名称[%1]%2").arg(section, fault));
+    }
+    if (const QString fault = keyFault(key); !fault.isEmpty()) {
+        throw Exception(QStringLiteral("配置项名称[%1]%2").arg(key, fault));
+    }
+    if (hasLineBreak(value)) {
         throw Exception(QStringLiteral("配置项[%1]的值不能包含换行符").arg(key));
     }
     QByteArray mark;

@@ -24,7 +24,11 @@ public:
     int readInteger(const QString& section, const QString& key, int defaultValue) const;
 
     // Creates the file, the section and the key as needed. A failure raises
-    // "Unable to write to <path>" and leaves the old file whole.
+    // "Unable to write to <path>" and leaves the old file whole. A section or
+    // key name that would not read back as itself (a key with "=", empty, or
+    // starting with ";", "#" or "["; a name with a line break or with blanks
+    // at its ends) and a value with a line break are refused with a message
+    // saying why, and the file is not touched.
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
 

@@ -129,6 +129,39 @@ TEST(IniFile, AWriteKeepsTheBytesOfEveryOtherLine) {
               QStringLiteral("门店-1"));
 }
 
+TEST(IniFile, NamesThatWouldNotReadBackAreRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.config"));
+    const QByteArray before = "[Db]\r\nDbi-Ip=10.0.0.1\r\n";
+    writeFile(path, before);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Db", "Dbi-Ip=x", "配置项名称[Dbi-Ip=x]不能包含等号(=)"},
+        {"Db", "=", "配置项名称[=]不能包含等号(=)"},
+        {"Db", "", "配置项名称[]不能为空"},
+        {"Db", " Dbi-Ip", "配置项名称[ Dbi-Ip]首尾不能有空白"},
+        {"Db", "a\nDbi-Ip", "配置项名称[a\nDbi-Ip]不能包含换行符"},
+        {"Db", "[Log", "配置项名称[[Log]不能以;、#或[开头"},
+        {"Db", ";a", "配置项名称[;a]不能以;、#或[开头"},
+        {"Db\r\n[Log", "Path", "配置节名称[Db\r\n[Log]不能包含换行符"},
+        {"Db ", "Dbi-Name", "配置节名称[Db ]首尾不能有空白"},
+    };
+    for (const Case& c : cases) {
+        try {
+            IniFile(path).writeString(QString::fromUtf8(c.section), QString::fromUtf8(c.key),
+                                      QStringLiteral("v]"));
+            ADD_FAILURE() << "written: " << c.key;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(readFile(path), before) << c.key;
+    }
+}
+
 TEST(IniFile, FailedWriteNamesTheFileAndKeepsTheOldOne) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.config"));

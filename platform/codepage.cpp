@@ -101,7 +101,17 @@ QString fromGb18030(QByteArrayView bytes) {
     if (!d.isValid()) {
         throw Exception(QStringLiteral("系统不支持GB18030编码"));
     }
-    return d.decode(bytes);
+    QString text = d.decode(bytes);
+    // The decoder holds back the bytes of a character cut off at the end,
+    // waiting for the rest of it, and would lose them. Line breaks after
+    // them end such a character, which then comes out as U+FFFD like any
+    // other byte that is no character; the line breaks are taken off again.
+    constexpr qsizetype kBreaks = 4; // the longest character is four bytes
+    QString rest = d.decode(QByteArrayView("\n\n\n\n", kBreaks));
+    for (qsizetype i = 0; i < kBreaks && rest.endsWith(QLatin1Char('\n')); ++i) {
+        rest.chop(1);
+    }
+    return text + rest;
 }
 
 qsizetype gb18030Size(const QString& text) {

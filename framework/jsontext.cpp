@@ -16,6 +16,7 @@ namespace jsontext {
 namespace {
 
 const QString kNotJson = QStringLiteral("当前内容不是有效的JSON字符串。");
+const QString kUnknown = QStringLiteral("未知的错误。");
 
 constexpr int64_t kMsPerDay = 86400000;
 
@@ -561,14 +562,25 @@ public:
         , m_p(m_begin) {}
 
     std::unique_ptr<TJsonNode> document() {
-        auto node = std::make_unique<TJsonNode>();
-        skipBlanks();
-        if (m_p == m_end || (*m_p != u'[' && *m_p != u'{')) {
-            fail(kNotJson);
+        try {
+            auto node = std::make_unique<TJsonNode>();
+            skipBlanks();
+            if (m_p == m_end || (*m_p != u'[' && *m_p != u'{')) {
+                fail(kNotJson);
+            }
+            container(*node, 1);
+            // Whatever follows the top-level value is not read.
+            return node;
+        } catch (const plat::Exception&) {
+            throw;
+        } catch (const std::exception&) {
+            // Out of memory, or any other failure of the reading itself:
+            // what was read goes first, then the failure is told with its
+            // place like any other.
+            m_pending.clear();
+            m_names.clear();
+            fail(kUnknown);
         }
-        container(*node, 1);
-        // Whatever follows the top-level value is not read.
-        return node;
     }
 
 private:

@@ -3,7 +3,7 @@
 // its peak memory:
 //   bench_report --benchmark_filter='DefaultLabelsToPdf/1000$'
 // Reading a template whose objects carry no names: the time per object
-// (ns_per_object) stays flat from 1,000 to 100,000 objects.
+// (per_object) stays flat from 1,000 to 100,000 objects.
 #include "report/output.h"
 #include "report/report.h"
 #include "report/reportdataset.h"
@@ -89,9 +89,8 @@ void UnnamedObjectsLoad(benchmark::State& state) {
         const report::ReportTemplate tpl = report::templateFromXml(xml, QStringLiteral("bench"));
         benchmark::DoNotOptimize(tpl.objects.back()->name.size());
     }
-    state.counters["ns_per_object"] = benchmark::Counter(
-        static_cast<double>(count) * 1e-9,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_object"] = benchmark::Counter(
+        count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

@@ -6,7 +6,9 @@ namespace plat {
 
 // An INI file that keeps nothing in memory: every read reads the file, every
 // write re-reads it, changes one key and replaces the file atomically.
-// Section and key names are matched without regard to letter case.
+// Section and key names are matched without regard to letter case. Each line
+// is read as UTF-8, or in the ANSI code page where it is not UTF-8; a write
+// stores its line in UTF-8 and keeps every other line's bytes as they were.
 class IniFile {
 public:
     explicit IniFile(QString path);

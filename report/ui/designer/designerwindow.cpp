@@ -272,15 +272,14 @@ void DesignerWindow::paste() {
         return; // not ours after all: nothing to paste
     }
     // Pasted objects sit a little apart from the originals, under new names.
-    ReportTemplate names = m_doc->content();
+    ObjectNamer names(m_doc->content());
     for (auto& object : pasted.objects) {
         object->geometry.translate(2, 2);
         QString prefix = object->name;
         while (!prefix.isEmpty() && prefix.back().isDigit()) {
             prefix.chop(1);
         }
-        object->name = names.uniqueObjectName(prefix.isEmpty() ? QStringLiteral("Object") : prefix);
-        names.objects.push_back(object->clone());
+        object->name = names.take(prefix.isEmpty() ? QStringLiteral("Object") : prefix);
     }
     m_doc->addObjects(std::move(pasted.objects), QStringLiteral("粘贴"));
 }

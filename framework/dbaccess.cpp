@@ -228,6 +228,14 @@ QStringList statementsOf(const QString& text, const QString& driver) {
 
 std::atomic<int> gConnectionCount{0};
 
+// A login time-out of 0 would let the client wait without end on a server
+// that accepts and never answers; it stands for this default instead.
+constexpr uint32_t kDefaultLoginTimeout = 5;
+
+uint32_t loginSeconds(const std::optional<uint32_t>& configured) {
+    return configured.value_or(0) == 0 ? kDefaultLoginTimeout : *configured;
+}
+
 } // namespace
 
 void TDbPhysDriverLink::SetVendorLib(const QString& APath) {
@@ -295,7 +303,8 @@ void TDbConnection::Open() {
     const QString database = ParamValue(QStringLiteral("Database"));
     const QString user = ParamValue(QStringLiteral("User_Name"));
     const QString password = ParamValue(QStringLiteral("Password"));
-    const auto loginTimeout = numberValue(ParamValue(QStringLiteral("LoginTimeout")));
+    const uint32_t loginTimeout =
+        loginSeconds(numberValue(ParamValue(QStringLiteral("LoginTimeout"))));
     const QString charset = ParamValue(QStringLiteral("CharacterSet"));
     QStringList options;
     if (driver == kPsql || driver == kMySql) {
@@ -308,9 +317,7 @@ void TDbConnection::Open() {
         }
     }
     if (driver == kPsql) {
-        if (loginTimeout) {
-            options << QStringLiteral("connect_timeout=%1").arg(*loginTimeout);
-        }
+        options << QStringLiteral("connect_timeout=%1").arg(loginTimeout);
         if (isPlainWord(charset)) {
             options << QStringLiteral("client_encoding=%1").arg(charset);
         }
@@ -319,8 +326,8 @@ void TDbConnection::Open() {
         }
     } else if (driver == kMySql) {
         // Qt's driver takes several statements per command and speaks utf8mb4.
+        options << QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(loginTimeout);
         const std::pair<const char*, const char*> timeouts[] = {
-            {"LoginTimeout", "MYSQL_OPT_CONNECT_TIMEOUT"},
             {"ReadTimeout", "MYSQL_OPT_READ_TIMEOUT"},
             {"WriteTimeout", "MYSQL_OPT_WRITE_TIMEOUT"},
         };
@@ -333,9 +340,7 @@ void TDbConnection::Open() {
         m_db.setDatabaseName(QStringLiteral("DRIVER=%1;SERVER=%2;DATABASE=%3;UID=%4;PWD=%5")
                                  .arg(odbcValue(sqlServerOdbcDriver()), odbcValue(host),
                                       odbcValue(database), odbcValue(user), odbcValue(password)));
-        if (loginTimeout) {
-            options << QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(*loginTimeout);
-        }
+        options << QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeout);
     } else if (driver == kSqlite) {
         m_db.setDatabaseName(database);
         if (!m_lockWait) {

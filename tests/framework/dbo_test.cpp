@@ -1,6 +1,7 @@
 #include "framework/app.h"
 #include "framework/dbo.h"
 #include "logfiles.h"
+#include "netfaults.h"
 #include "testservers.h"
 
 #include "platform/codepage.h"
@@ -568,6 +569,20 @@ TEST_F(PgDboTest, ReconnectsOnceWhenTheServerEndsTheSession) {
     EXPECT_EQ(
         texts(LogSinceMark()).count(QStringLiteral("数据库连接[%1]重连").arg(m_info.ToString())),
         1);
+}
+
+// A login time-out of 0 is the default one, not a wait without end.
+TEST_F(DboTest, ALoginTimeOutOfZeroStillEndsAtASilentServer) {
+    const netfaults::SilentListener silent;
+    Exposed<TDbo_PG> dbo;
+    const TConnectionInfo info =
+        TConnectionInfo::Create(QStringLiteral("127.0.0.1"), silent.port(), QStringLiteral("pos"),
+                                QStringLiteral("cashier"), kPassword, QString(), 0, 300);
+    const QString message = messageOf([&] { dbo.TestConnectSvr(info); });
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("EFWDboException: "
+                       "测试打开数据库失败,错误消息:连接数据库[H:127.0.0.1,D:pos,U:cashier]失败[")))
+        << qPrintable(message);
 }
 
 TEST_F(PgDboTest, LoadsTheNamedClientLibraryBeforeConnecting) {

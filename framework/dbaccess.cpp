@@ -14,6 +14,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <atomic>
 #include <dlfcn.h>
 
@@ -232,6 +233,12 @@ std::atomic<int> gConnectionCount{0};
 // that accepts and never answers; it stands for this default instead.
 constexpr uint32_t kDefaultLoginTimeout = 5;
 
+// Keep-alive probes of a connection: how many go unanswered before it is
+// dropped, and the longest silence before each (a longer login time-out does
+// not stretch them further).
+constexpr uint32_t kKeepAliveProbes = 3;
+constexpr uint32_t kLongestProbeWait = 60;
+
 uint32_t loginSeconds(const std::optional<uint32_t>& configured) {
     return configured.value_or(0) == 0 ? kDefaultLoginTimeout : *configured;
 }
@@ -318,6 +325,18 @@ void TDbConnection::Open() {
     }
     if (driver == kPsql) {
         options << QStringLiteral("connect_timeout=%1").arg(loginTimeout);
+        // Once connected, a server cut off by the network would leave a
+        // query waiting for its reply without end: keep-alive probes after
+        // that many seconds of silence, that many seconds apart, and a
+        // connection whose probes or data go unanswered for the whole of
+        // them is dropped with an error.
+        const uint32_t probeSeconds = std::min(loginTimeout, kLongestProbeWait);
+        options << QStringLiteral("keepalives=1")
+                << QStringLiteral("keepalives_idle=%1").arg(probeSeconds)
+                << QStringLiteral("keepalives_interval=%1").arg(probeSeconds)
+                << QStringLiteral("keepalives_count=%1").arg(kKeepAliveProbes)
+                << QStringLiteral("tcp_user_timeout=%1")
+                       .arg(probeSeconds * (kKeepAliveProbes + 1) * 1000);
         if (isPlainWord(charset)) {
             options << QStringLiteral("client_encoding=%1").arg(charset);
         }

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -582,6 +583,32 @@ TEST_F(DboTest, ALoginTimeOutOfZeroStillEndsAtASilentServer) {
     EXPECT_TRUE(message.startsWith(
         QStringLiteral("EFWDboException: "
                        "测试打开数据库失败,错误消息:连接数据库[H:127.0.0.1,D:pos,U:cashier]失败[")))
+        << qPrintable(message);
+}
+
+// Once connected, a server whose network is cut ends a waiting query with an
+// error instead of leaving it waiting for as long as the cut lasts.
+TEST_F(PgDboTest, AQueryEndsWithAnErrorWhenTheNetworkToTheServerIsCut) {
+    QUENBY_NEED_PG(pg);
+    if (!netfaults::TcpProxy::canCutSilently()) {
+        GTEST_SKIP() << "cutting a connection silently needs CAP_NET_ADMIN";
+    }
+    netfaults::TcpProxy proxy(m_info.rHost, m_info.rPort);
+    TConnectionInfo info = m_info;
+    info.rPort = proxy.port();
+    info.rConnectTimeout = 1;
+    Exposed<TDbo_PG> dbo;
+    dbo.ConnectSvr(info);
+    EXPECT_EQ(dbo.RawSqlOpen(QStringLiteral("SELECT 1"))->field(0).asInteger(), 1);
+
+    std::thread cutter([&] {
+        QThread::msleep(500);
+        proxy.cut();
+    });
+    const QString message =
+        messageOf([&] { dbo.RawSqlOpen(QStringLiteral("SELECT pg_sleep(30)")); });
+    cutter.join();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("EFWDboException: 执行InternalExecSql失败[")))
         << qPrintable(message);
 }
 

@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -455,12 +456,26 @@ void TDbConnection::Run(const std::function<void()>& AWork) {
             throw;
         }
     }
-    m_db.close();
-    if (!m_db.open()) {
-        throw plat::Exception(errorText(m_db.lastError(), QStringLiteral("无法重新连接数据库")));
-    }
+    Reopen();
     AfterOpen();
     AWork();
+}
+
+// A server that went away is often on its way back (a restart refuses
+// connections, then answers that it is shutting down or starting up), so the
+// reconnect tries a few times over several seconds before it gives up.
+void TDbConnection::Reopen() {
+    static constexpr unsigned long kDelaysMs[] = {0, 250, 500, 1000, 2000, 4000};
+    QString message;
+    for (const unsigned long delay : kDelaysMs) {
+        QThread::msleep(delay);
+        m_db.close();
+        if (m_db.open()) {
+            return;
+        }
+        message = errorText(m_db.lastError(), QStringLiteral("无法重新连接数据库"));
+    }
+    throw plat::Exception(message);
 }
 
 QString TDbConnection::Literal(const QVariant& AValue) const {

@@ -54,11 +54,29 @@ void createKeyFile(const QString& path) {
     }
 }
 
+// Like a private ssh key, a key that other users can read (or whose folder
+// they can enter) is refused rather than quietly tightened: they may already
+// know it, and the operator has to see that.
+void checkPrivate(const QString& path) {
+    struct stat file {};
+    struct stat folder {};
+    const bool known =
+        ::stat(QFile::encodeName(path).constData(), &file) == 0 &&
+        ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0;
+    if (known && ((file.st_mode | folder.st_mode) & (S_IRWXG | S_IRWXO)) != 0) {
+        throw Exception(QStringLiteral("密钥文件[%1]或其所在目录的权限允许其他用户访问, 不能使用; "
+                                       "请将文件权限改为600、目录权限改为700")
+                            .arg(path));
+    }
+}
+
 QByteArray userKey() {
     initSodium();
     const QString path = secretKeyPath();
     QByteArray key = readKeyFile(path);
-    if (key.isEmpty()) {
+    if (!key.isEmpty()) {
+        checkPrivate(path);
+    } else {
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder)) {
             throw Exception(QStringLiteral("无法创建密钥目录[%1]").arg(folder));

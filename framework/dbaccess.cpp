@@ -240,6 +240,22 @@ constexpr uint32_t kDefaultLoginTimeout = 5;
 constexpr uint32_t kKeepAliveProbes = 3;
 constexpr uint32_t kLongestProbeWait = 60;
 
+// The version of the PostgreSQL client library in the process (as
+// PQlibVersion gives it, 150004 for 15.4); 0 when none is loaded.
+int pgClientVersion() {
+    void* library = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library) {
+        return 0;
+    }
+    const auto version = reinterpret_cast<int (*)()>(dlsym(library, "PQlibVersion"));
+    const int result = version ? version() : 0;
+    dlclose(library);
+    return result;
+}
+
+// The first client library version that can refuse an authentication method.
+constexpr int kPgRequireAuthVersion = 160000;
+
 uint32_t loginSeconds(const std::optional<uint32_t>& configured) {
     return configured.value_or(0) == 0 ? kDefaultLoginTimeout : *configured;
 }
@@ -340,6 +356,12 @@ void TDbConnection::Open() {
                        .arg(probeSeconds * (kKeepAliveProbes + 1) * 1000);
         if (isPlainWord(charset)) {
             options << QStringLiteral("client_encoding=%1").arg(charset);
+        }
+        // Whatever answers on the configured port may ask for the password
+        // in clear text; a client library that can refuse that does. Older
+        // ones reject the option itself, so they do not get it.
+        if (pgClientVersion() >= kPgRequireAuthVersion) {
+            options << QStringLiteral("require_auth=!password");
         }
         if (m_cmdExecTimeout > 0) {
             options << QStringLiteral("options='-c statement_timeout=%1'").arg(m_cmdExecTimeout);

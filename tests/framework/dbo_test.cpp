@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 using namespace logfiles;
 
 namespace {
@@ -610,6 +612,33 @@ TEST_F(PgDboTest, AQueryEndsWithAnErrorWhenTheNetworkToTheServerIsCut) {
     cutter.join();
     EXPECT_TRUE(message.startsWith(QStringLiteral("EFWDboException: 执行InternalExecSql失败[")))
         << qPrintable(message);
+}
+
+// Whatever answers on the configured port may ask for the password in clear
+// text: a client library that can refuse that (PostgreSQL 16 and later) never
+// sends it.
+TEST_F(DboTest, APasswordAskedForInClearTextIsNotSent) {
+    netfaults::ClearTextPasswordAsker standIn;
+    Exposed<TDbo_PG> dbo;
+    const TConnectionInfo info =
+        TConnectionInfo::Create(QStringLiteral("127.0.0.1"), standIn.port(), QStringLiteral("pos"),
+                                QStringLiteral("cashier"), kPassword, QString(), 5, 300);
+    const QString message = messageOf([&] { dbo.TestConnectSvr(info); });
+    const QByteArray received = standIn.received();
+    void* library = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    const int version = reinterpret_cast<int (*)()>(dlsym(library, "PQlibVersion"))();
+    dlclose(library);
+    if (version < 160000) {
+        // An older library sends it (the README says so); the stand-in got it.
+        EXPECT_EQ(received, kPassword.toUtf8());
+        GTEST_SKIP() << "the client library " << version
+                     << " cannot refuse a clear-text password request";
+    }
+    EXPECT_EQ(received, QByteArray());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("EFWDboException: 测试打开数据库失败")))
+        << qPrintable(message);
+    EXPECT_FALSE(message.contains(kPassword));
 }
 
 TEST_F(PgDboTest, LoadsTheNamedClientLibraryBeforeConnecting) {

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace netfaults {
@@ -59,7 +60,89 @@ bool writeAll(int AFd, const char* AData, ssize_t ASize) {
     return true;
 }
 
+// Reads exactly ASize bytes, waiting at most 10 seconds for each part.
+bool readExact(int AFd, char* AData, size_t ASize) {
+    while (ASize > 0) {
+        pollfd wait{AFd, POLLIN, 0};
+        if (::poll(&wait, 1, 10000) <= 0) {
+            return false;
+        }
+        const ssize_t got = ::read(AFd, AData, ASize);
+        if (got <= 0) {
+            return false;
+        }
+        AData += got;
+        ASize -= size_t(got);
+    }
+    return true;
+}
+
+uint32_t bigEndian(const char* AData) {
+    uint32_t value = 0;
+    std::memcpy(&value, AData, sizeof value);
+    return ntohl(value);
+}
+
 } // namespace
+
+ClearTextPasswordAsker::ClearTextPasswordAsker() {
+    m_listen = listenLocal(m_port);
+    m_thread = std::thread([this] { run(); });
+}
+
+ClearTextPasswordAsker::~ClearTextPasswordAsker() {
+    received();
+}
+
+QByteArray ClearTextPasswordAsker::received() {
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    return m_password;
+}
+
+void ClearTextPasswordAsker::run() {
+    pollfd wait{m_listen, POLLIN, 0};
+    const int client =
+        ::poll(&wait, 1, 30000) > 0 ? ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    ::close(m_listen);
+    if (client < 0) {
+        return;
+    }
+    // Encryption requests are declined; the first other message is the
+    // startup message, answered by a request for the clear-text password.
+    constexpr uint32_t kSslRequest = 80877103;
+    constexpr uint32_t kGssEncRequest = 80877104;
+    for (;;) {
+        char head[8];
+        if (!readExact(client, head, sizeof head)) {
+            ::close(client);
+            return;
+        }
+        const uint32_t size = bigEndian(head);
+        const uint32_t code = bigEndian(head + 4);
+        if (code == kSslRequest || code == kGssEncRequest) {
+            writeAll(client, "N", 1);
+            continue;
+        }
+        QByteArray rest(qsizetype(size) - 8, Qt::Uninitialized);
+        if (size < 8 || !readExact(client, rest.data(), size_t(rest.size()))) {
+            ::close(client);
+            return;
+        }
+        break;
+    }
+    const char askForClearText[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
+    writeAll(client, askForClearText, sizeof askForClearText);
+    char head[5];
+    if (readExact(client, head, sizeof head) && head[0] == 'p') {
+        QByteArray body(qsizetype(bigEndian(head + 1)) - 4, Qt::Uninitialized);
+        if (readExact(client, body.data(), size_t(body.size()))) {
+            m_password = body.left(body.indexOf('\0'));
+        }
+    }
+    ::close(client);
+}
 
 SilentListener::SilentListener() {
     m_fd = listenLocal(m_port);

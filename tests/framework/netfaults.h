@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -26,6 +27,29 @@ public:
 private:
     int m_fd = -1;
     uint16_t m_port = 0;
+};
+
+// A stand-in for a PostgreSQL server on a local port: it takes one
+// connection, asks for the password in clear text and keeps what comes.
+class ClearTextPasswordAsker {
+public:
+    ClearTextPasswordAsker();
+    ~ClearTextPasswordAsker();
+    ClearTextPasswordAsker(const ClearTextPasswordAsker&) = delete;
+    ClearTextPasswordAsker& operator=(const ClearTextPasswordAsker&) = delete;
+
+    uint16_t port() const { return m_port; }
+    // What came as the password, once the client has given up or sent it;
+    // empty when nothing came.
+    QByteArray received();
+
+private:
+    void run();
+
+    int m_listen = -1;
+    uint16_t m_port = 0;
+    QByteArray m_password;
+    std::thread m_thread;
 };
 
 // Forwards the connections made to its local port to a server until it is

@@ -410,6 +410,32 @@ TEST_F(WindowTest, TheLibrarysWindowsShowNoWaitCursorWhileTheyWaitForTheOperator
     }
 }
 
+// A stored password that cannot be unprotected is named as such, and the
+// dialog waits for the operator to type it again instead of testing without it.
+TEST_F(WindowTest, AStoredPasswordThatCannotBeReadIsNamedAndAskedForAgain) {
+    configure(TConnectionInfo::Create(
+                  QStringLiteral("127.0.0.1"), 1, QStringLiteral("pos"), QStringLiteral("cashier"),
+                  QLatin1String(plat::kSecretPrefix) + QStringLiteral("AAAA"), QString(), 5, 300),
+              QString());
+    auto shown = std::make_shared<QString>();
+    GuiScript script;
+    script.onModal<TfrmMessageDialogView>([shown](TfrmMessageDialogView* d) {
+        *shown = d->Label_Caption->text();
+        d->BitBtn_1->click();
+    });
+    script.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) {
+        EXPECT_FALSE(d->Timer1->isActive());
+        EXPECT_EQ(d->Edit_Ip->text(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(d->Edit_Pwd->text(), QString());
+        d->BitBtn2->click();
+    });
+    script.start();
+    m_window = std::make_unique<TfrmQuenby>();
+    m_window->show();
+    EXPECT_TRUE(waitUntil([this, &script] { return script.finished() && !m_window->isVisible(); }));
+    EXPECT_EQ(*shown, QStringLiteral("保存的密码已损坏, 请重新输入密码"));
+}
+
 TEST_F(WindowTest, SavedPrinterIsChosenWithoutAWriteAndAPickIsWrittenAtOnce) {
     QUENBY_NEED_PRINTER(server);
     writeSetting("Printer", "PrinterName", QStringLiteral("no longer installed"));

@@ -2,9 +2,12 @@
 // barcode), prepared and written to PDF. Run each size on its own to read
 // its peak memory:
 //   bench_report --benchmark_filter='DefaultLabelsToPdf/1000$'
+// Reading a template whose objects carry no names: the time per object
+// (per_object) stays flat from 1,000 to 100,000 objects.
 #include "report/output.h"
 #include "report/report.h"
 #include "report/reportdataset.h"
+#include "report/templatefile.h"
 
 #include "platform/dataset.h"
 
@@ -75,6 +78,25 @@ void DefaultLabelsToPdf(benchmark::State& state) {
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+void UnnamedObjectsLoad(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    QByteArray xml = "<LabelTemplate version=\"1\">";
+    for (int i = 0; i < count; ++i) {
+        xml += i % 2 ? "<Line/>" : "<Rect/>";
+    }
+    xml += "</LabelTemplate>";
+    for (auto _ : state) {
+        const report::ReportTemplate tpl = report::templateFromXml(xml, QStringLiteral("bench"));
+        benchmark::DoNotOptimize(tpl.objects.back()->name.size());
+    }
+    state.counters["per_object"] = benchmark::Counter(
+        count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
 BENCHMARK(DefaultLabelsToPdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(UnnamedObjectsLoad)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond);

@@ -51,9 +51,15 @@ TModuleMgr::TModuleMgr() {
 }
 
 TModuleMgr::~TModuleMgr() {
-    const QMutexLocker locker(&FLock);
-    while (!FModuleDict.empty()) {
-        FModuleDict.pop_back();
+    // Freeing a module waits for its running create function, which may ask
+    // for another module: the modules are freed after the lock is released.
+    decltype(FModuleDict) modules;
+    {
+        const QMutexLocker locker(&FLock);
+        modules.swap(FModuleDict);
+    }
+    while (!modules.empty()) {
+        modules.pop_back();
     }
 }
 
@@ -77,9 +83,16 @@ TModule* TModuleMgr::FindModule(std::type_index AId) {
 }
 
 void TModuleMgr::FreeByThreadId(uint32_t AThreadId) {
-    const QMutexLocker locker(&FLock);
-    for (const auto& entry : FModuleDict) {
-        entry.second->FreeByThreadId(AThreadId);
+    // As in the destructor, no module is called under the lock.
+    std::vector<TModule*> modules;
+    {
+        const QMutexLocker locker(&FLock);
+        for (const auto& entry : FModuleDict) {
+            modules.push_back(entry.second.get());
+        }
+    }
+    for (TModule* module : modules) {
+        module->FreeByThreadId(AThreadId);
     }
 }
 

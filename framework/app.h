@@ -61,6 +61,10 @@ private:
 };
 
 // The registry of module classes.
+//
+// Lock order: a module's lock may be held while the registry's own lock is
+// taken (a create function asks for another module), so the registry never
+// holds its own lock while it takes a module's.
 class TModuleMgr {
 public:
     TModuleMgr();
@@ -88,6 +92,8 @@ public:
         return CastInstance<T>(module->GetInstance(AThreadId, AName));
     }
 
+    // Frees the thread's instances of every module, one module after the
+    // other; a module whose create function is running is waited for.
     void FreeByThreadId(uint32_t AThreadId);
 
 private:

@@ -13,7 +13,9 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <dlfcn.h>
 
@@ -228,6 +230,36 @@ QStringList statementsOf(const QString& text, const QString& driver) {
 
 std::atomic<int> gConnectionCount{0};
 
+// A login time-out of 0 would let the client wait without end on a server
+// that accepts and never answers; it stands for this default instead.
+constexpr uint32_t kDefaultLoginTimeout = 5;
+
+// Keep-alive probes of a connection: how many go unanswered before it is
+// dropped, and the longest silence before each (a longer login time-out does
+// not stretch them further).
+constexpr uint32_t kKeepAliveProbes = 3;
+constexpr uint32_t kLongestProbeWait = 60;
+
+// The version of the PostgreSQL client library in the process (as
+// PQlibVersion gives it, 150004 for 15.4); 0 when none is loaded.
+int pgClientVersion() {
+    void* library = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library) {
+        return 0;
+    }
+    const auto version = reinterpret_cast<int (*)()>(dlsym(library, "PQlibVersion"));
+    const int result = version ? version() : 0;
+    dlclose(library);
+    return result;
+}
+
+// The first client library version that can refuse an authentication method.
+constexpr int kPgRequireAuthVersion = 160000;
+
+uint32_t loginSeconds(const std::optional<uint32_t>& configured) {
+    return configured.value_or(0) == 0 ? kDefaultLoginTimeout : *configured;
+}
+
 } // namespace
 
 void TDbPhysDriverLink::SetVendorLib(const QString& APath) {
@@ -295,7 +327,8 @@ void TDbConnection::Open() {
     const QString database = ParamValue(QStringLiteral("Database"));
     const QString user = ParamValue(QStringLiteral("User_Name"));
     const QString password = ParamValue(QStringLiteral("Password"));
-    const auto loginTimeout = numberValue(ParamValue(QStringLiteral("LoginTimeout")));
+    const uint32_t loginTimeout =
+        loginSeconds(numberValue(ParamValue(QStringLiteral("LoginTimeout"))));
     const QString charset = ParamValue(QStringLiteral("CharacterSet"));
     QStringList options;
     if (driver == kPsql || driver == kMySql) {
@@ -308,19 +341,35 @@ void TDbConnection::Open() {
         }
     }
     if (driver == kPsql) {
-        if (loginTimeout) {
-            options << QStringLiteral("connect_timeout=%1").arg(*loginTimeout);
-        }
+        options << QStringLiteral("connect_timeout=%1").arg(loginTimeout);
+        // Once connected, a server cut off by the network would leave a
+        // query waiting for its reply without end: keep-alive probes after
+        // that many seconds of silence, that many seconds apart, and a
+        // connection whose probes or data go unanswered for the whole of
+        // them is dropped with an error.
+        const uint32_t probeSeconds = std::min(loginTimeout, kLongestProbeWait);
+        options << QStringLiteral("keepalives=1")
+                << QStringLiteral("keepalives_idle=%1").arg(probeSeconds)
+                << QStringLiteral("keepalives_interval=%1").arg(probeSeconds)
+                << QStringLiteral("keepalives_count=%1").arg(kKeepAliveProbes)
+                << QStringLiteral("tcp_user_timeout=%1")
+                       .arg(probeSeconds * (kKeepAliveProbes + 1) * 1000);
         if (isPlainWord(charset)) {
             options << QStringLiteral("client_encoding=%1").arg(charset);
+        }
+        // Whatever answers on the configured port may ask for the password
+        // in clear text; a client library that can refuse that does. Older
+        // ones reject the option itself, so they do not get it.
+        if (pgClientVersion() >= kPgRequireAuthVersion) {
+            options << QStringLiteral("require_auth=!password");
         }
         if (m_cmdExecTimeout > 0) {
             options << QStringLiteral("options='-c statement_timeout=%1'").arg(m_cmdExecTimeout);
         }
     } else if (driver == kMySql) {
         // Qt's driver takes several statements per command and speaks utf8mb4.
+        options << QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(loginTimeout);
         const std::pair<const char*, const char*> timeouts[] = {
-            {"LoginTimeout", "MYSQL_OPT_CONNECT_TIMEOUT"},
             {"ReadTimeout", "MYSQL_OPT_READ_TIMEOUT"},
             {"WriteTimeout", "MYSQL_OPT_WRITE_TIMEOUT"},
         };
@@ -333,9 +382,7 @@ void TDbConnection::Open() {
         m_db.setDatabaseName(QStringLiteral("DRIVER=%1;SERVER=%2;DATABASE=%3;UID=%4;PWD=%5")
                                  .arg(odbcValue(sqlServerOdbcDriver()), odbcValue(host),
                                       odbcValue(database), odbcValue(user), odbcValue(password)));
-        if (loginTimeout) {
-            options << QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(*loginTimeout);
-        }
+        options << QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeout);
     } else if (driver == kSqlite) {
         m_db.setDatabaseName(database);
         if (!m_lockWait) {
@@ -431,12 +478,26 @@ void TDbConnection::Run(const std::function<void()>& AWork) {
             throw;
         }
     }
-    m_db.close();
-    if (!m_db.open()) {
-        throw plat::Exception(errorText(m_db.lastError(), QStringLiteral("无法重新连接数据库")));
-    }
+    Reopen();
     AfterOpen();
     AWork();
+}
+
+// A server that went away is often on its way back (a restart refuses
+// connections, then answers that it is shutting down or starting up), so the
+// reconnect tries a few times over several seconds before it gives up.
+void TDbConnection::Reopen() {
+    static constexpr unsigned long kDelaysMs[] = {0, 250, 500, 1000, 2000, 4000};
+    QString message;
+    for (const unsigned long delay : kDelaysMs) {
+        QThread::msleep(delay);
+        m_db.close();
+        if (m_db.open()) {
+            return;
+        }
+        message = errorText(m_db.lastError(), QStringLiteral("无法重新连接数据库"));
+    }
+    throw plat::Exception(message);
 }
 
 QString TDbConnection::Literal(const QVariant& AValue) const {

@@ -81,8 +81,8 @@ public:
     void SetLockWait(bool AValue) { m_lockWait = AValue; }
 
     // When on, work that fails because the connection was lost (outside a
-    // transaction) asks the recovery handler and, on Retry, reconnects with
-    // the same settings and runs once more.
+    // transaction) asks the recovery handler once and, on Retry, reconnects
+    // with the same settings (trying for several seconds) and runs once more.
     bool AutoReconnect() const { return m_autoReconnect; }
     void SetAutoReconnect(bool AValue) { m_autoReconnect = AValue; }
     void SetOnRecover(std::function<TDbRecoveryAction()> AHandler) {
@@ -115,6 +115,7 @@ public:
 
 private:
     void Open();
+    void Reopen();
     void Close();
     void AfterOpen();
     bool Alive();

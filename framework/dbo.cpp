@@ -387,6 +387,8 @@ QVariant VarRecToVariant(const TVarRec& AValue) {
     case QMetaType::UnknownType:
     case QMetaType::VoidStar:
     case QMetaType::Nullptr:
+    case QMetaType::QChar:
+    case QMetaType::Char16:
         return QString();
     case QMetaType::Int:
     case QMetaType::Short:
@@ -395,7 +397,6 @@ QVariant VarRecToVariant(const TVarRec& AValue) {
     case QMetaType::UChar:
         return AValue.toInt();
     case QMetaType::Char:
-    case QMetaType::QChar:
         return QString(AValue.toChar());
     case QMetaType::Float:
     case QMetaType::Double:

@@ -138,7 +138,8 @@ private:
     void ScriptProgressHandler(TDbScript& ASender);
 };
 
-// One tagged value as the variant a procedure parameter takes.
+// One tagged value as the variant a procedure parameter takes. Pointers and
+// wide (UTF-16) characters give the empty string.
 QVariant VarRecToVariant(const TVarRec& AValue);
 
 class TDbo_MsSql : public TDbo_FDAC {

@@ -773,25 +773,33 @@ QString TJSON_Impl::ToString() const {
 }
 
 void TJSON_Impl::LoadFromFile(const QString& AFile) {
-    QFile file(AFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw plat::Exception(
-            QStringLiteral("无法打开文件[%1]: %2").arg(AFile, file.errorString()));
+    try {
+        QFile file(AFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw plat::Exception(
+                QStringLiteral("无法打开文件[%1]: %2").arg(AFile, file.errorString()));
+        }
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            throw plat::Exception(
+                QStringLiteral("无法读取文件[%1]: %2").arg(AFile, file.errorString()));
+        }
+        const QString text = jsontext::decodeFile(bytes);
+        if (text.isEmpty()) {
+            FJson->setNull();
+            return;
+        }
+        if (text.size() == 1) {
+            throw plat::Exception(QStringLiteral("当前内容不是有效的JSON字符串。"));
+        }
+        jsontext::parse(text, *FJson);
+    } catch (const plat::Exception&) {
+        throw;
+    } catch (const std::exception&) {
+        // Out of memory for the file, its bytes or its text: the reader's
+        // reason for a failure it has no other words for.
+        throw plat::Exception(QStringLiteral("未知的错误。"));
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw plat::Exception(
-            QStringLiteral("无法读取文件[%1]: %2").arg(AFile, file.errorString()));
-    }
-    const QString text = jsontext::decodeFile(bytes);
-    if (text.isEmpty()) {
-        FJson->setNull();
-        return;
-    }
-    if (text.size() == 1) {
-        throw plat::Exception(QStringLiteral("当前内容不是有效的JSON字符串。"));
-    }
-    jsontext::parse(text, *FJson);
 }
 
 void TJSON_Impl::SaveToFile(const QString& AFile) const {
@@ -828,7 +836,8 @@ bool TJSON_Impl::TryParse(const QString& AData) {
     try {
         jsontext::parse(AData, *FJson);
         return true;
-    } catch (const plat::Exception&) {
+    } catch (const std::exception&) {
+        // Every failure, running out of memory included.
         return false;
     }
 }

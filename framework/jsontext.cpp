@@ -4,12 +4,10 @@
 #include "platform/exception.h"
 
 #include <QDate>
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -18,6 +16,7 @@ namespace jsontext {
 namespace {
 
 const QString kNotJson = QStringLiteral("当前内容不是有效的JSON字符串。");
+const QString kUnknown = QStringLiteral("未知的错误。");
 
 constexpr int64_t kMsPerDay = 86400000;
 
@@ -555,65 +554,6 @@ const char16_t* scanNumber(const char16_t* p, const char16_t* end, Number& numbe
     return p;
 }
 
-enum class Guess { Ansi, Utf8, Utf16LE, Utf16BE };
-
-// Without a byte-order mark the first byte of 0x80 or above decides between
-// UTF-8 and the ANSI code page; before it, zero bytes reveal UTF-16. The
-// bytes C1 AA CD A8 are two common Chinese characters in the ANSI code page
-// that happen to look like UTF-8, so they decide nothing.
-Guess guessEncoding(const unsigned char* b, qsizetype n) {
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char c = b[i];
-        if (c >= 0x80) {
-            if (i + 3 < n && c == 0xC1 && b[i + 1] == 0xAA && b[i + 2] == 0xCD &&
-                b[i + 3] == 0xA8) {
-                i += 4;
-                continue;
-            }
-            if (c < 0xC0) {
-                return Guess::Ansi;
-            }
-            const int follow = std::countl_one(c) - 1;
-            if (i + follow >= n) {
-                return Guess::Ansi;
-            }
-            for (int k = 1; k <= follow; ++k) {
-                if (b[i + k] < 0x80) {
-                    return Guess::Ansi;
-                }
-            }
-            return Guess::Utf8;
-        }
-        if (i + 1 < n) {
-            if (c == 0 && b[i + 1] < 0x80) {
-                return Guess::Utf16BE;
-            }
-            if (c != 0 && b[i + 1] == 0) {
-                return Guess::Utf16LE;
-            }
-        }
-        ++i;
-    }
-    return Guess::Ansi;
-}
-
-QString decode(QStringDecoder::Encoding encoding, QByteArrayView bytes, bool* failed = nullptr) {
-    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless |
-                                         QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (failed) {
-        *failed = decoder.hasError();
-    }
-    return text;
-}
-
-// Bytes that are no valid UTF-8 are taken as the ANSI code page instead.
-QString decodeUtf8(QByteArrayView bytes) {
-    bool failed = false;
-    QString text = decode(QStringDecoder::Utf8, bytes, &failed);
-    return failed ? plat::fromGb18030(bytes) : text;
-}
-
 class Reader {
 public:
     explicit Reader(QStringView text)
@@ -622,14 +562,25 @@ public:
         , m_p(m_begin) {}
 
     std::unique_ptr<TJsonNode> document() {
-        auto node = std::make_unique<TJsonNode>();
-        skipBlanks();
-        if (m_p == m_end || (*m_p != u'[' && *m_p != u'{')) {
-            fail(kNotJson);
+        try {
+            auto node = std::make_unique<TJsonNode>();
+            skipBlanks();
+            if (m_p == m_end || (*m_p != u'[' && *m_p != u'{')) {
+                fail(kNotJson);
+            }
+            container(*node, 1);
+            // Whatever follows the top-level value is not read.
+            return node;
+        } catch (const plat::Exception&) {
+            throw;
+        } catch (const std::exception&) {
+            // Out of memory, or any other failure of the reading itself:
+            // what was read goes first, then the failure is told with its
+            // place like any other.
+            m_pending.clear();
+            m_names.clear();
+            fail(kUnknown);
         }
-        container(*node, 1);
-        // Whatever follows the top-level value is not read.
-        return node;
     }
 
 private:
@@ -978,29 +929,7 @@ void parse(QStringView text, TJsonNode& node) {
 }
 
 QString decodeFile(const QByteArray& bytes) {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    const QByteArrayView all(bytes);
-    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        return decodeUtf8(all.sliced(3));
-    }
-    if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-        return decode(QStringDecoder::Utf16LE, all.sliced(2));
-    }
-    if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-        return decode(QStringDecoder::Utf16BE, all.sliced(2));
-    }
-    switch (guessEncoding(b, n)) {
-    case Guess::Utf8:
-        return decodeUtf8(all);
-    case Guess::Utf16LE:
-        return decode(QStringDecoder::Utf16LE, all);
-    case Guess::Utf16BE:
-        return decode(QStringDecoder::Utf16BE, all);
-    case Guess::Ansi:
-        break;
-    }
-    return plat::fromGb18030(all);
+    return plat::decodeText(bytes);
 }
 
 } // namespace jsontext

@@ -36,6 +36,37 @@ void forEachJsonName(const TRttiField& field, Visit visit) {
                               .arg(field.maxOrdinal));
 }
 
+// The refusals of AssignTo over the whole tree of nested data objects,
+// tested before anything is written, so that a refused copy leaves the
+// destination as it was. ADest receives ASource's fields: the destination
+// itself, an object that it already holds, or a new object such as AssignTo
+// makes for an owning field.
+void checkAssignable(const TObj& ASource, const TPersistent& ADest) {
+    // The fields are written by the source's layout: the destination must be
+    // of the source's class or derived from it.
+    if (!ADest.ClassType().inheritsFrom(ASource.ClassType())) {
+        objdetail::assignError(&ASource, ADest);
+    }
+    const auto& target = static_cast<const TObj&>(ADest);
+    forEachField(ASource.ClassType(), [&](const TRttiField& field) {
+        const TObj* nested = field.dataObject ? field.dataObject(ASource) : nullptr;
+        if (!nested) {
+            return;
+        }
+        if (const TObj* into = field.dataObject(target)) {
+            checkAssignable(*nested, *into);
+            return;
+        }
+        // A new nested object needs an owner: only a field that owns its
+        // object can take one.
+        if (!field.adopt) {
+            throw plat::Exception(
+                QStringLiteral("字段[%1]不拥有它引用的对象, 不能为它复制嵌套对象").arg(field.name));
+        }
+        checkAssignable(*nested, *nested->ClassType().create());
+    });
+}
+
 bool sameAsciiName(const QString& a, const QString& b) {
     if (a.size() != b.size()) {
         return false;
@@ -92,15 +123,11 @@ void TObj::Clear() {
 }
 
 void TObj::AssignTo(TPersistent& Dest) const {
-    // The fields are written by this object's layout: the destination must
-    // be of this class or derived from it.
-    if (!Dest.ClassType().inheritsFrom(ClassType())) {
-        objdetail::assignError(this, Dest);
-    }
-    auto& target = static_cast<TObj&>(Dest);
-    if (&target == this) {
+    if (&Dest == this) {
         return;
     }
+    checkAssignable(*this, Dest);
+    auto& target = static_cast<TObj&>(Dest);
     forEachField(ClassType(), [&](const TRttiField& field) {
         TObj* nested = field.dataObject ? field.dataObject(*this) : nullptr;
         if (!nested) {
@@ -109,13 +136,6 @@ void TObj::AssignTo(TPersistent& Dest) const {
         }
         TObj* into = field.dataObject(target);
         if (!into) {
-            // A new nested object needs an owner: only a field that owns
-            // its object can take one.
-            if (!field.adopt) {
-                throw plat::Exception(
-                    QStringLiteral("字段[%1]不拥有它引用的对象, 不能为它复制嵌套对象")
-                        .arg(field.name));
-            }
             field.adopt(target, nested->ClassType().create());
             into = field.dataObject(target);
         }

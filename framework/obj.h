@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -224,7 +225,8 @@ public:
     // without freeing it; returns its former position or -1.
     int Remove(const T* AItem);
     // Removes the entry at Index of the active list (from the view too) and
-    // frees it in an owning list.
+    // frees it in an owning list, unless the whole list no longer holds it
+    // (Remove handed it back to the caller).
     void Delete(int AIndex);
     void Clear() override;
     void ClearWithoutOwnObjects();
@@ -275,6 +277,23 @@ private:
 using TDataSetRowFilter = std::function<bool(plat::DataSet&)>;
 
 namespace objdetail {
+
+// Merges the adjacent runs [ALow, AMiddle) and [AMiddle, AHigh) of AFrom
+// into the same positions of ATo. An entry of the second run goes first only
+// when ARightFirst says so for the two entries at the heads of the runs, so
+// equal entries keep their order.
+template <class P, class RightFirst>
+void mergeRuns(const std::vector<P>& AFrom, std::size_t ALow, std::size_t AMiddle,
+               std::size_t AHigh, std::vector<P>& ATo, RightFirst ARightFirst) {
+    std::size_t left = ALow;
+    std::size_t right = AMiddle;
+    std::size_t out = ALow;
+    while (left < AMiddle && right < AHigh) {
+        ATo[out++] = ARightFirst(AFrom[left], AFrom[right]) ? AFrom[right++] : AFrom[left++];
+    }
+    const auto rest = std::copy(AFrom.begin() + left, AFrom.begin() + AMiddle, ATo.begin() + out);
+    std::copy(AFrom.begin() + right, AFrom.begin() + AHigh, rest);
+}
 
 [[noreturn]] void filterFailed(const plat::Exception& e);
 [[noreturn]] void indexBelow(int index);
@@ -405,8 +424,7 @@ void TObjList<T>::Delete(int AIndex) {
     if (FFiltered) {
         FFilterList.removeAt(AIndex);
     }
-    FList.removeOne(item);
-    if (FOwnsObjects) {
+    if (FList.removeOne(item) && FOwnsObjects) {
         delete item;
     }
 }
@@ -430,12 +448,25 @@ void TObjList<T>::ClearWithoutOwnObjects() {
 
 template <class T>
 void TObjList<T>::SortList(QList<T*>& AList, const TComparison<T>& AComparison) {
-    // Sorted on a copy: a comparison that fails half-way leaves the list as
-    // it was, with every entry once.
-    QList<T*> sorted = AList;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](T* ALeft, T* ARight) { return AComparison(ALeft, ARight) < 0; });
-    AList.swap(sorted);
+    // A stable merge sort, bottom up, on a copy: a comparison that fails
+    // half-way leaves the list as it was, with every entry once. The
+    // library's sorts may step outside the range when the comparison
+    // contradicts itself; every step here is bounded by the run lengths, so
+    // such a comparison gives some order of the same entries.
+    std::vector<T*> from(AList.cbegin(), AList.cend());
+    std::vector<T*> to(from.size());
+    const std::size_t count = from.size();
+    for (std::size_t width = 1; width < count; width *= 2) {
+        for (std::size_t low = 0; low < count; low += 2 * width) {
+            const std::size_t middle = std::min(low + width, count);
+            const std::size_t high = std::min(middle + width, count);
+            objdetail::mergeRuns(from, low, middle, high, to, [&](T* ALeft, T* ARight) {
+                return AComparison(ALeft, ARight) > 0;
+            });
+        }
+        from.swap(to);
+    }
+    AList = QList<T*>(from.cbegin(), from.cend());
 }
 
 template <class T>

@@ -2,8 +2,13 @@
 
 #include "platform/exception.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QTranslator>
+
+#include <memory>
 
 void ShowApplicationException(const QString& AMessage) {
     QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Quenby"), AMessage);
@@ -34,6 +39,22 @@ void CenterOnMainForm(QWidget* AWidget) {
             return;
         }
     }
+}
+
+void InstallChineseTranslations(QCoreApplication& AApp) {
+    auto translator = std::make_unique<QTranslator>();
+    // Without the translation files Qt's texts stay English; the program
+    // works all the same.
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        AApp.installTranslator(translator.get());
+        translator.release()->setParent(&AApp);
+    }
+}
+
+TQuenbyApplication::TQuenbyApplication(int& argc, char** argv)
+    : QApplication(argc, argv) {
+    InstallChineseTranslations(*this);
 }
 
 bool TQuenbyApplication::notify(QObject* AReceiver, QEvent* AEvent) {

@@ -34,10 +34,16 @@ auto Guarded(F AHandler) {
     };
 }
 
-// The application object: a failure that escapes an event handler ends at
-// the default handler.
+// Puts Qt's own dialogs and buttons (print, file and page set-up dialogs,
+// message box buttons) into Chinese, whatever the system's language. The
+// print library's windows run in this application object, so they are
+// covered too.
+void InstallChineseTranslations(QCoreApplication& AApp);
+
+// The application object: Qt's texts in Chinese, and a failure that escapes
+// an event handler ends at the default handler.
 class TQuenbyApplication : public QApplication {
 public:
-    using QApplication::QApplication;
+    TQuenbyApplication(int& argc, char** argv);
     bool notify(QObject* AReceiver, QEvent* AEvent) override;
 };

@@ -1,6 +1,7 @@
 #include "quenby.h"
 
 #include "application.h"
+#include "messagedialog_view.h"
 #include "reportlistview.h"
 #include "tz4dbconnectinfo_view.h"
 #include "updown.h"
@@ -224,7 +225,15 @@ void TfrmQuenby::Timer_InitTimer() {
 }
 
 void TfrmQuenby::Reconnect(bool AAutoTest) {
-    TConnectionInfo info = ReadConnectionInfo();
+    QString passwordError;
+    TConnectionInfo info = ReadConnectionInfo(&passwordError);
+    // Without its stored password the automatic test could only fail with
+    // the server's word for a missing password: the operator learns why it is
+    // missing and types it again.
+    if (!passwordError.isEmpty()) {
+        ShowMessageDialog(QStringLiteral("提示"), passwordError, 0x30, QString()); // warning, OK
+        AAutoTest = false;
+    }
     if (!ShowConnectInfo(info, AAutoTest)) {
         throw plat::EDatabaseError(QStringLiteral("退出程序"));
     }
@@ -246,10 +255,11 @@ void TfrmQuenby::LoadArchive() {
 }
 
 void TfrmQuenby::Btn_ConnectInfoClick() {
-    // From here a cancel or a failure ends the reconnect without a message.
+    // From here a cancel ends the reconnect without a message; a failure
+    // goes on to the error box, since it may have emptied the list.
     try {
         Reconnect(false);
-    } catch (const std::exception&) {
+    } catch (const plat::EDatabaseError&) {
     }
 }
 

@@ -26,8 +26,9 @@ class UpDown;
 // the log (section "Log", read only).
 
 // The client library is always the program's folder + libpq.so.5; it is
-// never stored.
-TConnectionInfo ReadConnectionInfo();
+// never stored. A stored password that cannot be unprotected (another user's
+// key, damaged text) is read as empty, and why goes to APasswordError.
+TConnectionInfo ReadConnectionInfo(QString* APasswordError = nullptr);
 void WriteConnectionInfo(const TConnectionInfo& AInfo);
 QString ReadPrinterName();
 void WritePrinterName(const QString& APrinterName);
@@ -171,6 +172,8 @@ public:
     void RefreshList();
     void PrintLabels(int AIndex, bool ADesign, const QString& APrinterName);
 
+    // Writes the rows to AFileName and confirms; refuses, leaving the file
+    // as it is, while the catalogue is not loaded.
     void SaveList(const QString& AFileName);
     void LoadList(const QString& AFileName);
 

@@ -3,6 +3,7 @@
 #include "messagedialog_view.h"
 
 #include "framework/json.h"
+#include "platform/exception.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -17,6 +18,13 @@ const QString kPrintCount = QStringLiteral("printCount");
 } // namespace
 
 void TfrmQuenby::SaveList(const QString& AFileName) {
+    // Without a catalogue the list is empty only because the catalogue could
+    // not be read: writing it would wipe out the saved list.
+    if (!FClassList || !FAllItemList) {
+        throw plat::Exception(
+            QStringLiteral("商品资料没有读取成功, 打印列表未保存, "
+                           "已保存的列表保持不变。请用\"配置\"重新连接后再保存。"));
+    }
     std::unique_ptr<TJSON> doc = JSONCreate(true);
     for (int i = 0; i < FData->Count(); ++i) {
         const TQuenbyItem& row = *FData->Items(i);
@@ -32,7 +40,8 @@ void TfrmQuenby::SaveList(const QString& AFileName) {
 void TfrmQuenby::LoadList(const QString& AFileName) {
     FData->Clear();
     FSelectList->Clear();
-    if (QFileInfo::exists(AFileName)) {
+    // Anything but a file of that name (a folder, say) counts as no list.
+    if (QFileInfo(AFileName).isFile()) {
         try {
             ReadListFile(AFileName);
         } catch (...) {

@@ -11,24 +11,27 @@ const QString kDb = QStringLiteral("Db");
 
 // A password protected under another user's key cannot be read here: the
 // connection then starts without one, and the operator types it again.
-QString readPassword() {
+QString readPassword(QString* AError) {
     const QString stored = AppMgr()->ReadConfig<QString>(kDb, QStringLiteral("Dbi-Pwd"), QString());
     try {
         return plat::unprotectSecret(stored);
-    } catch (const plat::Exception&) {
+    } catch (const plat::Exception& e) {
+        if (AError) {
+            *AError = e.message();
+        }
         return QString();
     }
 }
 
 } // namespace
 
-TConnectionInfo ReadConnectionInfo() {
+TConnectionInfo ReadConnectionInfo(QString* APasswordError) {
     TAppMgr* app = AppMgr();
     const QString host = app->ReadConfig<QString>(kDb, QStringLiteral("Dbi-Ip"), QString());
     const int port = app->ReadConfig<int>(kDb, QStringLiteral("Dbi-Port"), 5432);
     const QString db = app->ReadConfig<QString>(kDb, QStringLiteral("Dbi-Name"), QString());
     const QString user = app->ReadConfig<QString>(kDb, QStringLiteral("Dbi-User"), QString());
-    const QString password = readPassword();
+    const QString password = readPassword(APasswordError);
     const int connectTimeout = app->ReadConfig<int>(kDb, QStringLiteral("ConnectTO"), 5);
     const int commandTimeout = app->ReadConfig<int>(kDb, QStringLiteral("CommandTO"), 300);
     return TConnectionInfo::Create(host, static_cast<uint16_t>(port), db, user, password,

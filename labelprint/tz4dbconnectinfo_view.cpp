@@ -9,6 +9,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -87,8 +88,10 @@ void TfrmConnectInfoView::SetConnectionInfo(const TConnectionInfo& AInfo) {
     Edit_Db->setText(AInfo.rDb);
     Edit_User->setText(AInfo.rUser);
     Edit_Pwd->setText(AInfo.rPwd);
-    Edit_LoginTimeout->setText(QString::number(AInfo.rConnectTimeout));
-    Edit_CmdTimeout->setText(QString::number(AInfo.rCommandTimeout));
+    // The time-outs show as the signed numbers that read back to them: a
+    // typed -1 is stored as 4294967295 and shows as -1 again.
+    Edit_LoginTimeout->setText(QString::number(static_cast<int32_t>(AInfo.rConnectTimeout)));
+    Edit_CmdTimeout->setText(QString::number(static_cast<int32_t>(AInfo.rCommandTimeout)));
     Edit_DllFile->setText(AInfo.rPhysDriverVendorLib);
 }
 
@@ -169,6 +172,14 @@ void TfrmConnectInfoView::FormShow() {
 void TfrmConnectInfoView::showEvent(QShowEvent* AEvent) {
     QDialog::showEvent(AEvent);
     FormShow();
+}
+
+void TfrmConnectInfoView::keyPressEvent(QKeyEvent* AEvent) {
+    if (AEvent->key() == Qt::Key_Escape) {
+        AEvent->accept();
+        return;
+    }
+    QDialog::keyPressEvent(AEvent);
 }
 
 void TfrmConnectInfoView::resizeEvent(QResizeEvent* AEvent) {

@@ -57,6 +57,8 @@ private:
 
     void FormShow();
     void showEvent(QShowEvent* AEvent) override;
+    // Escape does not close the dialog: no button is its cancel button.
+    void keyPressEvent(QKeyEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
 
     bool FStartTestConnect = false;

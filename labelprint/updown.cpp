@@ -21,6 +21,10 @@ UpDown::UpDown(QWidget* parent)
 
 void UpDown::setAssociate(QLineEdit* edit) {
     m_edit = edit;
+    // A press on an arrow leaves the focus with the edit: without this Qt
+    // gives it to the first ancestor that takes focus on a click (a list
+    // view holding both), and the edit would close before the step.
+    setFocusProxy(edit);
 }
 
 void UpDown::setRange(int minimum, int maximum) {

@@ -14,6 +14,7 @@ class UpDown : public QWidget {
 public:
     explicit UpDown(QWidget* parent = nullptr);
 
+    // Binds the edit, which keeps the focus while the arrows are pressed.
     void setAssociate(QLineEdit* edit);
     void setRange(int minimum, int maximum);
     // Sets the position (kept within the range) and shows it in the edit.

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -36,21 +37,69 @@ bool writeAll(int fd, const char* data, qsizetype size) {
     return true;
 }
 
+// The file that a write to path replaces: the end of its chain of symbolic
+// links, so that saving over a link changes the file the link points to and
+// leaves the link in place. False with ELOOP for a chain without end.
+bool followLinks(QByteArray& path, int& code) {
+    // The kernel's own limit on links followed in one path.
+    constexpr int kMaxLinks = 40;
+    for (int hops = 0; hops < kMaxLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return true;
+        }
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(path.constData(), buffer, sizeof buffer);
+        if (n < 0 || static_cast<size_t>(n) == sizeof buffer) {
+            // Changed or gone under us: write where the path itself leads.
+            return true;
+        }
+        const QByteArray target(buffer, n);
+        if (target.startsWith('/')) {
+            path = target;
+        } else {
+            const qsizetype slash = path.lastIndexOf('/');
+            path = (slash < 0 ? QByteArray() : path.left(slash + 1)) + target;
+        }
+    }
+    code = ELOOP;
+    return false;
+}
+
+// Whether the user may change the existing file. Its owner, root included,
+// goes by the owner's write bit: a file made read-only stays so, although
+// the rename would replace it regardless. Anyone else is asked of the
+// system, which knows the groups and access lists.
+bool mayWrite(const QByteArray& path, const struct stat& st) {
+    if (st.st_uid == ::geteuid()) {
+        return (st.st_mode & S_IWUSR) != 0;
+    }
+    return ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error) {
-    const QFileInfo target(path);
-    QByteArray pattern =
-        QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.fileName()) +
-        ".XXXXXX";
+    QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    int code = 0;
+    if (!followLinks(target, code)) {
+        return fail(error, code);
+    }
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists && !mayWrite(target, old)) {
+        return fail(error, EACCES);
+    }
+
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray pattern = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         return fail(error, errno);
     }
     // An existing file keeps its permissions; a new one gets the usual 0644
     // less the umask, not mkstemp's 0600.
-    struct stat old {};
-    if (::stat(QFile::encodeName(path).constData(), &old) == 0) {
+    if (exists) {
         ::fchmod(fd, old.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
@@ -65,7 +114,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &previous);
     bool ok = writeAll(fd, data.constData(), data.size());
-    int code = errno;
+    code = errno;
     ::sigaction(SIGXFSZ, &previous, nullptr);
     if (ok && ::fsync(fd) != 0) {
         ok = false;
@@ -75,7 +124,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
         ok = false;
         code = errno;
     }
-    if (ok && ::rename(pattern.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (ok && ::rename(pattern.constData(), target.constData()) != 0) {
         ok = false;
         code = errno;
     }

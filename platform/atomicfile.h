@@ -10,6 +10,10 @@ namespace plat {
 // renamed over the old file. On any failure the old file stays whole, the
 // temporary file is removed and false is returned with the reason in *error.
 //
+// A path that is a symbolic link writes the file at the end of the link
+// (the temporary file beside that one) and keeps the link. A file the user
+// may not write is not replaced: that fails with the system's reason.
+//
 // Every write's result is checked here, since a short write (a full disk, a
 // file size limit) is exactly the failure this must catch.
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);

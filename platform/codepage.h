@@ -16,4 +16,10 @@ qsizetype gb18030Size(const QString& text);
 // GB18030; a character (a surrogate pair included) is never split.
 QString cutToGb18030Bytes(const QString& text, qsizetype maxBytes);
 
+// The text of bytes from a file by its byte-order mark (UTF-8, UTF-16 LE or
+// BE) or, without one, by what its first bytes look like: UTF-8, UTF-16,
+// else the ANSI code page; UTF-8 that turns out not to be valid is read in
+// the ANSI code page as well.
+QString decodeText(QByteArrayView bytes);
+
 } // namespace plat

@@ -1,10 +1,11 @@
 #include "inifile.h"
 
 #include "atomicfile.h"
+#include "codepage.h"
 #include "exception.h"
 
 #include <QFile>
-#include <QStringList>
+#include <QList>
 
 #include <optional>
 
@@ -12,20 +13,49 @@ namespace plat {
 namespace {
 
 constexpr qsizetype kMaxValue = 2047;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-QStringList readLines(const QString& path) {
+// One line of the file: its bytes as stored, without the line break, the
+// line break that ends it (empty on a last line without one) and its text.
+// A write changes the one line of its key and keeps the bytes of all others,
+// whatever their encoding.
+struct Line {
+    QByteArray bytes;
+    QByteArray end;
+    QString text;
+};
+
+// Each line is read as the JSON files are read (UTF-8, or the ANSI code page
+// where it is not UTF-8), line by line: older programs wrote values in the
+// ANSI code page, this one writes UTF-8, and a file may hold both.
+Line makeLine(QByteArray bytes, QByteArray end) {
+    QString text = decodeText(bytes);
+    return {std::move(bytes), std::move(end), std::move(text)};
+}
+
+// The lines of the file; a byte-order mark before the first goes to *mark.
+QList<Line> readLines(const QString& path, QByteArray* mark = nullptr) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    QString text = QString::fromUtf8(file.readAll());
-    if (text.startsWith(QChar(0xFEFF))) {
-        text.remove(0, 1);
+    QByteArray data = file.readAll();
+    if (data.startsWith(kByteOrderMark)) {
+        data.remove(0, 3);
+        if (mark) {
+            *mark = kByteOrderMark;
+        }
     }
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) {
-        lines.removeLast();
+    QList<Line> lines;
+    for (qsizetype start = 0; start < data.size();) {
+        const qsizetype feed = data.indexOf('\n', start);
+        const qsizetype next = feed < 0 ? data.size() : feed + 1;
+        qsizetype stop = feed < 0 ? data.size() : feed;
+        if (feed >= 0 && stop > start && data[stop - 1] == '\r') {
+            --stop;
+        }
+        lines.append(makeLine(data.mid(start, stop - start), data.mid(stop, next - stop)));
+        start = next;
     }
     return lines;
 }
@@ -57,6 +87,41 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+bool hasLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// Why a section name would not read back as itself once written, or
+// nothing when it would.
+QString sectionFault(const QString& name) {
+    if (hasLineBreak(name)) {
+        return QStringLiteral("不能包含换行符");
+    }
+    if (name != name.trimmed()) {
+        return QStringLiteral("首尾不能有空白");
+    }
+    return {};
+}
+
+// The same for a key: "a=b" would be read as the key a, ";a" as a comment,
+// "[a" with a value ending in "]" as a section.
+QString keyFault(const QString& name) {
+    if (name.contains(QLatin1Char('='))) {
+        return QStringLiteral("不能包含等号(=)");
+    }
+    if (name.isEmpty()) {
+        return QStringLiteral("不能为空");
+    }
+    if (QString fault = sectionFault(name); !fault.isEmpty()) {
+        return fault;
+    }
+    if (name.startsWith(QLatin1Char(';')) || name.startsWith(QLatin1Char('#')) ||
+        name.startsWith(QLatin1Char('['))) {
+        return QStringLiteral("不能以;、#或[开头");
+    }
+    return {};
+}
+
 } // namespace
 
 IniFile::IniFile(QString path)
@@ -65,7 +130,8 @@ IniFile::IniFile(QString path)
 QString IniFile::readString(const QString& section, const QString& key,
                             const QString& defaultValue) const {
     bool inSection = false;
-    for (const QString& line : readLines(m_path)) {
+    for (const Line& stored : readLines(m_path)) {
+        const QString& line = stored.text;
         if (const auto name = sectionOf(line)) {
             inSection = sameName(*name, section);
             continue;
@@ -100,17 +166,34 @@ int IniFile::readInteger(const QString& section, const QString& key, int default
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    // A line break would start a new line of the file and could forge keys.
-    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
+    // Names that would be read as other names are refused: the key could
+    // never be read back and could hide or forge others. A line break would
+    // start a new line of the file.
+    if (const QString fault = sectionFault(section); !fault.isEmpty()) {
+        throw Exception(QStringLiteral("配置节名称[%1]%2").arg(section, fault));
+    }
+    if (const QString fault = keyFault(key); !fault.isEmpty()) {
+        throw Exception(QStringLiteral("配置项名称[%1]%2").arg(key, fault));
+    }
+    if (hasLineBreak(value)) {
         throw Exception(QStringLiteral("配置项[%1]的值不能包含换行符").arg(key));
     }
-    QStringList lines = readLines(m_path);
+    QByteArray mark;
+    QList<Line> lines = readLines(m_path, &mark);
+    // New lines end as the file's first line does.
+    QByteArray lineBreak("\r\n");
+    for (const Line& line : lines) {
+        if (!line.end.isEmpty()) {
+            lineBreak = line.end;
+            break;
+        }
+    }
     qsizetype sectionLine = -1;
     qsizetype lastInSection = -1;
     bool inSection = false;
     bool written = false;
     for (qsizetype i = 0; i < lines.size() && !written; ++i) {
-        if (const auto name = sectionOf(lines[i])) {
+        if (const auto name = sectionOf(lines[i].text)) {
             inSection = sameName(*name, section);
             if (inSection && sectionLine < 0) {
                 sectionLine = i;
@@ -121,30 +204,40 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         if (!inSection) {
             continue;
         }
-        if (!lines[i].trimmed().isEmpty()) {
+        if (!lines[i].text.trimmed().isEmpty()) {
             lastInSection = i;
         }
         qsizetype valueStart = 0;
-        const auto lineKey = keyOf(lines[i], valueStart);
+        const auto lineKey = keyOf(lines[i].text, valueStart);
         if (lineKey && sameName(*lineKey, key)) {
-            lines[i] = *lineKey + QLatin1Char('=') + value;
+            lines[i] = makeLine((*lineKey + QLatin1Char('=') + value).toUtf8(), lines[i].end);
             written = true;
         }
     }
+    // A line put after the last line of the file ends that one first.
+    const auto insert = [&](qsizetype at, const QString& text) {
+        if (at > 0 && lines[at - 1].end.isEmpty()) {
+            lines[at - 1].end = lineBreak;
+        }
+        lines.insert(at, makeLine(text.toUtf8(), lineBreak));
+    };
     if (!written) {
         const QString entry = key + QLatin1Char('=') + value;
         if (sectionLine < 0) {
-            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) {
-                lines.append(QString());
+            if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty()) {
+                insert(lines.size(), QString());
             }
-            lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-            lines.append(entry);
+            insert(lines.size(), QLatin1Char('[') + section + QLatin1Char(']'));
+            insert(lines.size(), entry);
         } else {
-            lines.insert(lastInSection + 1, entry);
+            insert(lastInSection + 1, entry);
         }
     }
 
-    const QByteArray data = (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8();
+    QByteArray data = mark;
+    for (const Line& line : lines) {
+        data += line.bytes + line.end;
+    }
     if (!writeFileAtomically(m_path, data)) {
         throw Exception(QStringLiteral("Unable to write to %1").arg(m_path));
     }

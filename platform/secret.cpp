@@ -17,6 +17,14 @@
 namespace plat {
 namespace {
 
+// Overwrites a buffer that held a secret before it is freed. The buffer must
+// not be shared, or its data would be detached and the copy wiped.
+void wipe(QByteArray& bytes) {
+    if (!bytes.isEmpty()) {
+        sodium_memzero(bytes.data(), size_t(bytes.size()));
+    }
+}
+
 void initSodium() {
     if (sodium_init() < 0) {
         throw Exception(QStringLiteral("密码保护库初始化失败"));
@@ -54,11 +62,34 @@ void createKeyFile(const QString& path) {
     }
 }
 
+// Like a private ssh key, a key that other users can read (or whose folder
+// they can enter) is refused rather than quietly tightened: they may already
+// know it, and the operator has to see that.
+void checkPrivate(const QString& path) {
+    struct stat file {};
+    struct stat folder {};
+    const bool known =
+        ::stat(QFile::encodeName(path).constData(), &file) == 0 &&
+        ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0;
+    if (known && ((file.st_mode | folder.st_mode) & (S_IRWXG | S_IRWXO)) != 0) {
+        throw Exception(QStringLiteral("密钥文件[%1]或其所在目录的权限允许其他用户访问, 不能使用; "
+                                       "请将文件权限改为600、目录权限改为700")
+                            .arg(path));
+    }
+}
+
 QByteArray userKey() {
     initSodium();
     const QString path = secretKeyPath();
     QByteArray key = readKeyFile(path);
-    if (key.isEmpty()) {
+    if (!key.isEmpty()) {
+        try {
+            checkPrivate(path);
+        } catch (...) {
+            wipe(key);
+            throw;
+        }
+    } else {
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder)) {
             throw Exception(QStringLiteral("无法创建密钥目录[%1]").arg(folder));
@@ -68,6 +99,7 @@ QByteArray userKey() {
         key = readKeyFile(path);
     }
     if (key.size() != crypto_secretbox_KEYBYTES) {
+        wipe(key);
         throw Exception(QStringLiteral("密钥文件[%1]已损坏").arg(path));
     }
     return key;
@@ -88,8 +120,8 @@ bool isProtectedSecret(const QString& stored) {
 }
 
 QString protectSecret(const QString& plain) {
-    const QByteArray key = userKey();
-    const QByteArray message = plain.toUtf8();
+    QByteArray key = userKey();
+    QByteArray message = plain.toUtf8();
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(),
                    Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(box.data());
@@ -98,6 +130,8 @@ QString protectSecret(const QString& plain) {
                           reinterpret_cast<const unsigned char*>(message.constData()),
                           static_cast<unsigned long long>(message.size()), nonce,
                           reinterpret_cast<const unsigned char*>(key.constData()));
+    wipe(message);
+    wipe(key);
     return QLatin1String(kSecretPrefix) + QString::fromLatin1(box.toBase64());
 }
 
@@ -112,17 +146,22 @@ QString unprotectSecret(const QString& stored) {
     if (!decoded || decoded.decoded.size() < overhead) {
         throw Exception(QStringLiteral("保存的密码已损坏, 请重新输入密码"));
     }
-    const QByteArray key = userKey();
+    QByteArray key = userKey();
     const QByteArray& box = decoded.decoded;
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
     QByteArray message(box.size() - overhead, Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(
+    const bool opened =
+        crypto_secretbox_open_easy(
             reinterpret_cast<unsigned char*>(message.data()), nonce + crypto_secretbox_NONCEBYTES,
             static_cast<unsigned long long>(box.size() - crypto_secretbox_NONCEBYTES), nonce,
-            reinterpret_cast<const unsigned char*>(key.constData())) != 0) {
+            reinterpret_cast<const unsigned char*>(key.constData())) == 0;
+    wipe(key);
+    if (!opened) {
         throw Exception(QStringLiteral("保存的密码无法解密(密钥不符或数据已损坏), 请重新输入密码"));
     }
-    return QString::fromUtf8(message);
+    QString plain = QString::fromUtf8(message);
+    wipe(message);
+    return plain;
 }
 
 } // namespace plat

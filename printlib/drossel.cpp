@@ -5,6 +5,7 @@
 
 #include "report/ui/designer/designerwindow.h"
 #include "report/ui/reportprint.h"
+#include "report/ui/waitcursor.h"
 
 #include "platform/exception.h"
 #include "platform/printexports.h"
@@ -56,7 +57,10 @@ DROSSEL_EXPORT void VellumEx(void* application, PvVariant title, PvVariant templ
                              PvVariant printerName, PvVariant copies, PvVariant dataSetList,
                              PvVariant* failure) {
     runExport(application, title, templateFile, printerName, copies, dataSetList, failure,
-              [](TfrmPrintView& form) { form.exec(); });
+              [](TfrmPrintView& form) {
+                  const report::WaitCursorLifted lifted;
+                  form.exec();
+              });
 }
 
 DROSSEL_EXPORT void VellumEx_Design(void* application, PvVariant title, PvVariant templateFile,
@@ -66,12 +70,14 @@ DROSSEL_EXPORT void VellumEx_Design(void* application, PvVariant title, PvVarian
               [](TfrmPrintView& form) {
                   // The designer opens even when the pages cannot be prepared (a
                   // barcode value its symbology refuses, a field that is gone):
-                  // it is where the operator puts that right.
+                  // it is where the operator puts that right, and it says why.
+                  QString failure;
                   try {
                       form.Report1.prepareReport();
-                  } catch (const plat::Exception&) {
+                  } catch (const plat::Exception& e) {
+                      failure = e.message();
                   }
-                  report::designReport(form.Report1, &form);
+                  report::designReport(form.Report1, &form, failure);
               });
 }
 

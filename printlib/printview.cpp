@@ -156,6 +156,9 @@ TfrmPrintView::TfrmPrintView(QWidget* parent)
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
 
+    // The report's own print options until the binding sets the printer.
+    Report1.printOptions.printer = QStringLiteral("预设");
+
     connect(Action_Print, &QAction::triggered, this,
             [this] { runGuarded([this] { Action_PrintExecute(); }); });
     connect(Action_Preview, &QAction::triggered, this,
@@ -275,8 +278,9 @@ void TfrmPrintView::Action_PreviewExecute() {
 }
 
 void TfrmPrintView::Action_DesignExecute() {
-    // The wait cursor stays until the designer closes; then the default
-    // cursor, whatever was shown before, and before any failure is shown.
+    // The wait cursor shows while the designer is made (not while it is
+    // open); then the default cursor, whatever was shown before, and before
+    // any failure is shown.
     const auto defaultCursor = [] {
         while (QApplication::overrideCursor()) {
             QApplication::restoreOverrideCursor();

@@ -10,6 +10,17 @@
 namespace report {
 namespace {
 
+// A value as a message shows it: a long one is cut, with its length given,
+// so that the message stays readable.
+QString valueForMessage(const QString& value) {
+    constexpr qsizetype kShown = 40;
+    if (value.size() <= kShown) {
+        return value;
+    }
+    const qsizetype shown = value.at(kShown - 1).isHighSurrogate() ? kShown - 1 : kShown;
+    return QStringLiteral("%1…(共%2个字符)").arg(value.left(shown)).arg(value.size());
+}
+
 const ReportDataSet* findDataSet(const QList<ReportDataSet*>& dataSets, const QString& name) {
     for (const ReportDataSet* ds : dataSets) {
         if (ds && ds->dataSet() && ds->userName().compare(name, Qt::CaseInsensitive) == 0) {
@@ -144,7 +155,7 @@ PreparedReport prepareReport(const ReportTemplate& tpl, const QList<ReportDataSe
                 throw plat::Exception(
                     QStringLiteral("第%1条记录的条码[%2]无法按%3编码(报表对象[%4]): %5")
                         .arg(record + 1)
-                        .arg(label.values[i],
+                        .arg(valueForMessage(label.values[i]),
                              QLatin1String(barcode::symbologyInfo(symbology).title), object.name,
                              error));
             }

@@ -41,6 +41,36 @@ void drawPlaceholder(QPainter& painter, const PaintContext& context, const QRect
     painter.restore();
 }
 
+bool fitsBox(const QFont& font, const QPainter& painter, const QRectF& box, int flags,
+             const QString& text) {
+    const QRectF needed = QFontMetricsF(font, painter.device()).boundingRect(box, flags, text);
+    return needed.width() <= box.width() + 0.01 && needed.height() <= box.height() + 0.01;
+}
+
+// The longest start of text that fits box together with an ellipsis, ended
+// in one; a character is never split.
+QString elidedToFit(const QFont& font, const QPainter& painter, const QRectF& box, int flags,
+                    const QString& text) {
+    const QString ellipsis(QChar(0x2026));
+    const auto cut = [&](qsizetype length) {
+        if (length > 0 && text.at(length - 1).isHighSurrogate()) {
+            --length;
+        }
+        return text.left(length) + ellipsis;
+    };
+    qsizetype fitting = 0;
+    qsizetype tooLong = text.size();
+    while (tooLong - fitting > 1) {
+        const qsizetype middle = (fitting + tooLong) / 2;
+        if (fitsBox(font, painter, box, flags, cut(middle))) {
+            fitting = middle;
+        } else {
+            tooLong = middle;
+        }
+    }
+    return cut(fitting);
+}
+
 } // namespace
 
 QString objectNamePrefix(ObjectKind kind) {
@@ -74,13 +104,15 @@ void TextObject::paint(QPainter& painter, const PaintContext& context, const QSt
     const int flags =
         static_cast<int>(alignment(hAlign, vAlign)) | (wordWrap ? Qt::TextWordWrap : 0);
     QFont font = context.font(painter, fontFamily, fontSize, bold, italic);
+    QString shown = value;
     if (shrinkToFit) {
         // Half a point at a time, until the text fits its box or the
         // smallest size is reached; alignment stays as set.
-        for (double points = fontSize; points > minFontSize;) {
-            const QRectF needed =
-                QFontMetricsF(font, painter.device()).boundingRect(box, flags, value);
-            if (needed.width() <= box.width() + 0.01 && needed.height() <= box.height() + 0.01) {
+        for (double points = fontSize; !fitsBox(font, painter, box, flags, value);) {
+            if (points <= minFontSize) {
+                // Even the smallest size is too big: what is left out is
+                // marked, so the label does not show a name cut short as whole.
+                shown = elidedToFit(font, painter, box, flags, value);
                 break;
             }
             points = std::max(minFontSize, points - 0.5);
@@ -89,7 +121,7 @@ void TextObject::paint(QPainter& painter, const PaintContext& context, const QSt
     }
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(box, flags, value);
+    painter.drawText(box, flags, shown);
     painter.restore();
 }
 

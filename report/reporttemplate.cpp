@@ -95,9 +95,25 @@ int ReportTemplate::indexOf(const QString& objectName) const {
 }
 
 QString ReportTemplate::uniqueObjectName(const QString& prefix) const {
-    for (int n = 1;; ++n) {
-        const QString name = prefix + QString::number(n);
-        if (indexOf(name) < 0) {
+    return ObjectNamer(*this).take(prefix);
+}
+
+ObjectNamer::ObjectNamer(const ReportTemplate& tpl) {
+    m_taken.reserve(static_cast<qsizetype>(tpl.objects.size()));
+    for (const auto& object : tpl.objects) {
+        if (!object->name.isEmpty()) {
+            m_taken.insert(object->name.toCaseFolded());
+        }
+    }
+}
+
+QString ObjectNamer::take(const QString& prefix) {
+    int& counter = m_counters[prefix];
+    for (;;) {
+        const QString name = prefix + QString::number(++counter);
+        const QString key = name.toCaseFolded();
+        if (!m_taken.contains(key)) {
+            m_taken.insert(key);
             return name;
         }
     }

@@ -2,8 +2,10 @@
 
 #include "reportobjects.h"
 
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -66,6 +68,21 @@ public:
     int indexOf(const QString& objectName) const;
     // "Text1", "Text2" ... the first name with this prefix not yet taken.
     QString uniqueObjectName(const QString& prefix) const;
+};
+
+// Hands out names for new objects of a template: "Text1", "Text2" ... with
+// the prefix asked for, each the first that no object of the template bears
+// (letter case ignored) and that was not handed out before. The taken names
+// are a set and each prefix keeps its counter, so naming any number of
+// objects takes time in proportion to their number.
+class ObjectNamer {
+public:
+    explicit ObjectNamer(const ReportTemplate& tpl);
+    QString take(const QString& prefix);
+
+private:
+    QSet<QString> m_taken; // case-folded
+    QHash<QString, int> m_counters;
 };
 
 } // namespace report

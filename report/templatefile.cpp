@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -106,16 +107,20 @@ public:
             }
             throw plat::Exception(QStringLiteral("文件[%1]不是报表模板文件").arg(m_source));
         }
+        const QString version =
+            m_xml.attributes().value(QStringLiteral("version")).toString().trimmed();
         bool ok = false;
-        const int version = m_xml.attributes().value(QStringLiteral("version")).toInt(&ok);
-        if (!ok || version < 1) {
+        const int number = version.toInt(&ok);
+        // A whole number too large for an int is a version from far ahead.
+        static const QRegularExpression kWholeNumber(QStringLiteral("^\\+?0*[1-9][0-9]*$"));
+        const bool newer = ok ? number > kTemplateVersion : kWholeNumber.match(version).hasMatch();
+        if (!newer && (!ok || number < 1)) {
             fail(QStringLiteral("缺少格式版本"));
         }
-        if (version > kTemplateVersion) {
+        if (newer) {
             throw plat::Exception(
                 QStringLiteral("报表模板文件[%1]的格式版本%2比本程序支持的版本%3新")
-                    .arg(m_source)
-                    .arg(version)
+                    .arg(m_source, ok ? QString::number(number) : version)
                     .arg(kTemplateVersion));
         }
         ReportTemplate tpl;
@@ -156,9 +161,12 @@ public:
             m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
             fail(m_xml.errorString());
         }
+        // Names are given once every object is read, so that none takes
+        // the name of a named object further down the file.
+        ObjectNamer names(tpl);
         for (auto& object : tpl.objects) {
             if (object->name.isEmpty()) {
-                object->name = tpl.uniqueObjectName(objectNamePrefix(object->kind()));
+                object->name = names.take(objectNamePrefix(object->kind()));
             }
         }
         return tpl;

@@ -19,6 +19,30 @@ struct SymbolDeleter {
 };
 using SymbolPtr = std::unique_ptr<zint_symbol, SymbolDeleter>;
 
+// The reason libzint refused data, in the operator's words, with libzint's
+// own text kept as the detail.
+QString zintError(const zint_symbol& symbol, int rc) {
+    QString reason;
+    switch (rc) {
+    case ZINT_ERROR_TOO_LONG:
+        reason = QStringLiteral("内容长度不符合该码制的要求");
+        break;
+    case ZINT_ERROR_INVALID_DATA:
+        reason = QStringLiteral("含有该码制不能编码的字符");
+        break;
+    case ZINT_ERROR_INVALID_CHECK:
+        reason = QStringLiteral("校验位不正确");
+        break;
+    case ZINT_ERROR_MEMORY:
+        reason = QStringLiteral("内存不足");
+        break;
+    default:
+        reason = QStringLiteral("无法编码");
+        break;
+    }
+    return QStringLiteral("%1(%2)").arg(reason, QString::fromLatin1(symbol.errtxt));
+}
+
 // Encodes data; with vector true the symbol also gets its vector drawing.
 SymbolPtr encode(Symbology symbology, const QString& data, bool showText, bool vector,
                  QString* error) {
@@ -46,7 +70,7 @@ SymbolPtr encode(Symbology symbology, const QString& data, bool showText, bool v
                                                               static_cast<int>(utf8.size()), 0)
                           : ZBarcode_Encode(symbol.get(), bytes, static_cast<int>(utf8.size()));
     if (rc >= ZINT_ERROR) {
-        *error = QString::fromLatin1(symbol->errtxt);
+        *error = zintError(*symbol, rc);
         return nullptr;
     }
     return symbol;

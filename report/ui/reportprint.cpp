@@ -1,6 +1,7 @@
 #include "reportprint.h"
 
 #include "previewwindow.h"
+#include "waitcursor.h"
 
 #include "report/output.h"
 #include "report/report.h"
@@ -47,7 +48,12 @@ bool printReport(Report& report, QWidget* parent) {
     choice.setCopyCount(options.copies);
     QPrintDialog dialog(&choice, parent);
     dialog.setWindowTitle(QStringLiteral("打印"));
-    if (dialog.exec() != QDialog::Accepted) {
+    bool accepted = false;
+    {
+        const WaitCursorLifted lifted;
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (!accepted) {
         return false;
     }
     if (!choice.outputFileName().isEmpty()) {
@@ -61,6 +67,7 @@ bool printReport(Report& report, QWidget* parent) {
 void showReport(Report& report, QWidget* parent) {
     report.prepareReport();
     PreviewWindow preview(report, parent);
+    const WaitCursorLifted lifted;
     preview.exec();
 }
 

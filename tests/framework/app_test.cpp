@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -40,6 +44,52 @@ std::unique_ptr<TObject> createProbe(uint32_t key) {
 
 std::unique_ptr<TObject> createNothingUseful(uint32_t) {
     return std::make_unique<TObject>();
+}
+
+// The lock order test: a create function that, under its module's lock,
+// asks for another module while a second thread frees a thread's instances.
+struct LockOrder {
+    TModuleMgr registry;
+    std::promise<void> entered; // the create function holds its module's lock
+    std::promise<void> freeing; // the second thread frees the instances
+};
+LockOrder* gLockOrder = nullptr;
+
+struct Helper : TObject {};
+struct Waiter : TObject {};
+struct Marker : TObject {
+    ~Marker() override { gLockOrder->freeing.set_value(); }
+};
+
+std::unique_ptr<TObject> createHelper(uint32_t) {
+    return std::make_unique<Helper>();
+}
+
+std::unique_ptr<TObject> createMarker(uint32_t) {
+    return std::make_unique<Marker>();
+}
+
+std::unique_ptr<TObject> createWaiter(uint32_t) {
+    gLockOrder->entered.set_value();
+    gLockOrder->freeing.get_future().wait_for(std::chrono::seconds(10));
+    gLockOrder->registry.GetInstance<Helper>(1, QString());
+    return std::make_unique<Waiter>();
+}
+
+// Runs the call on a thread of its own that is left alone if it never ends,
+// so that a deadlock fails the test instead of hanging it.
+std::future<void> runDetached(std::function<void()> call) {
+    std::promise<void> done;
+    std::future<void> result = done.get_future();
+    std::thread([call = std::move(call), done = std::move(done)]() mutable {
+        try {
+            call();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    }).detach();
+    return result;
 }
 
 struct ModuleRegistryTest : ::testing::Test {
@@ -119,6 +169,31 @@ TEST_F(ModuleRegistryTest, KeepsTheFirstRegistrationAndRefusesWhatItCannotGive) 
     registry.Register<TFileLogger>(mctByThreadOnly, createNothingUseful);
     EXPECT_EQ(messageOf([&] { registry.GetInstance<TFileLogger>(1, QString()); }),
               QStringLiteral("无效的类型转换"));
+}
+
+TEST(ModuleRegistryLocks, FreeingAThreadWaitsForACreateFunctionThatAsksForAnotherModule) {
+    // Left to the threads when they stay blocked.
+    LockOrder* state = gLockOrder = new LockOrder;
+    state->registry.Register<Marker>(mctByThreadOnly, createMarker);
+    state->registry.Register<Waiter>(mctByThreadOnly, createWaiter);
+    state->registry.Register<Helper>(mctByThreadOnly, createHelper);
+    state->registry.GetInstance<Marker>(2, QString());
+
+    std::future<void> created =
+        runDetached([state] { state->registry.GetInstance<Waiter>(1, QString()); });
+    ASSERT_EQ(state->entered.get_future().wait_for(std::chrono::seconds(10)),
+              std::future_status::ready);
+    std::future<void> freed = runDetached([state] { state->registry.FreeByThreadId(2); });
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    if (created.wait_until(deadline) != std::future_status::ready ||
+        freed.wait_until(deadline) != std::future_status::ready) {
+        FAIL() << "the registry's locks are taken in both orders: the threads deadlocked";
+    }
+    created.get();
+    freed.get();
+    delete state;
+    gLockOrder = nullptr;
 }
 
 TEST(AppMgr, ConfiguresThreadLoggersFromTheMainThreadsLogger) {

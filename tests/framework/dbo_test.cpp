@@ -1,14 +1,19 @@
 #include "framework/app.h"
 #include "framework/dbo.h"
 #include "logfiles.h"
+#include "netfaults.h"
 #include "testservers.h"
 
+#include "platform/codepage.h"
 #include "platform/threadid.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 using namespace logfiles;
 
@@ -209,6 +214,32 @@ TEST(ConnectionInfo, TextLeavesThePasswordOut) {
                                 kPassword, QStringLiteral("/opt/q/libpq.so.5"), 5, 300);
     EXPECT_EQ(info.ToString(), QStringLiteral("H[h], P[5432], Db[d], U[u]"));
     EXPECT_EQ(infoText(info), QStringLiteral("h|5432|d|u|") + kPassword);
+}
+
+TEST(VarRecToVariant, GivesTheVariantOfEachElementKind) {
+    struct Case {
+        const char* kind;
+        TVarRec element;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"integer", TVarRec(7), QVariant(7)},
+        {"64-bit integer", TVarRec(qlonglong(1) << 40), QVariant(qlonglong(1) << 40)},
+        {"Boolean", TVarRec(true), QVariant(true)},
+        {"floating point", TVarRec(1.5), QVariant(1.5)},
+        {"single-byte character", TVarRec::fromValue('A'), QVariant(QStringLiteral("A"))},
+        {"ANSI string", TVarRec(plat::toGb18030(QStringLiteral("门店"))),
+         QVariant(QStringLiteral("门店"))},
+        {"Unicode string", TVarRec(QStringLiteral("门店")), QVariant(QStringLiteral("门店"))},
+        {"wide character", TVarRec(QChar(u'门')), QVariant(QString())},
+        {"UTF-16 character", TVarRec::fromValue(u'门'), QVariant(QString())},
+        {"pointer", TVarRec::fromValue(static_cast<void*>(nullptr)), QVariant(QString())},
+    };
+    for (const Case& c : cases) {
+        const QVariant result = VarRecToVariant(c.element);
+        EXPECT_STREQ(result.metaType().name(), c.expected.metaType().name()) << c.kind;
+        EXPECT_EQ(result, c.expected) << c.kind << ": " << qPrintable(result.toString());
+    }
 }
 
 TEST_F(DboTest, EachServerGetsItsOwnParameterLines) {
@@ -541,6 +572,73 @@ TEST_F(PgDboTest, ReconnectsOnceWhenTheServerEndsTheSession) {
     EXPECT_EQ(
         texts(LogSinceMark()).count(QStringLiteral("数据库连接[%1]重连").arg(m_info.ToString())),
         1);
+}
+
+// A login time-out of 0 is the default one, not a wait without end.
+TEST_F(DboTest, ALoginTimeOutOfZeroStillEndsAtASilentServer) {
+    const netfaults::SilentListener silent;
+    Exposed<TDbo_PG> dbo;
+    const TConnectionInfo info =
+        TConnectionInfo::Create(QStringLiteral("127.0.0.1"), silent.port(), QStringLiteral("pos"),
+                                QStringLiteral("cashier"), kPassword, QString(), 0, 300);
+    const QString message = messageOf([&] { dbo.TestConnectSvr(info); });
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("EFWDboException: "
+                       "测试打开数据库失败,错误消息:连接数据库[H:127.0.0.1,D:pos,U:cashier]失败[")))
+        << qPrintable(message);
+}
+
+// Once connected, a server whose network is cut ends a waiting query with an
+// error instead of leaving it waiting for as long as the cut lasts.
+TEST_F(PgDboTest, AQueryEndsWithAnErrorWhenTheNetworkToTheServerIsCut) {
+    QUENBY_NEED_PG(pg);
+    if (!netfaults::TcpProxy::canCutSilently()) {
+        GTEST_SKIP() << "cutting a connection silently needs CAP_NET_ADMIN";
+    }
+    netfaults::TcpProxy proxy(m_info.rHost, m_info.rPort);
+    TConnectionInfo info = m_info;
+    info.rPort = proxy.port();
+    info.rConnectTimeout = 1;
+    Exposed<TDbo_PG> dbo;
+    dbo.ConnectSvr(info);
+    EXPECT_EQ(dbo.RawSqlOpen(QStringLiteral("SELECT 1"))->field(0).asInteger(), 1);
+
+    std::thread cutter([&] {
+        QThread::msleep(500);
+        proxy.cut();
+    });
+    const QString message =
+        messageOf([&] { dbo.RawSqlOpen(QStringLiteral("SELECT pg_sleep(30)")); });
+    cutter.join();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("EFWDboException: 执行InternalExecSql失败[")))
+        << qPrintable(message);
+}
+
+// Whatever answers on the configured port may ask for the password in clear
+// text: a client library that can refuse that (PostgreSQL 16 and later) never
+// sends it.
+TEST_F(DboTest, APasswordAskedForInClearTextIsNotSent) {
+    netfaults::ClearTextPasswordAsker standIn;
+    Exposed<TDbo_PG> dbo;
+    const TConnectionInfo info =
+        TConnectionInfo::Create(QStringLiteral("127.0.0.1"), standIn.port(), QStringLiteral("pos"),
+                                QStringLiteral("cashier"), kPassword, QString(), 5, 300);
+    const QString message = messageOf([&] { dbo.TestConnectSvr(info); });
+    const QByteArray received = standIn.received();
+    void* library = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    const int version = reinterpret_cast<int (*)()>(dlsym(library, "PQlibVersion"))();
+    dlclose(library);
+    if (version < 160000) {
+        // An older library sends it (the README says so); the stand-in got it.
+        EXPECT_EQ(received, kPassword.toUtf8());
+        GTEST_SKIP() << "the client library " << version
+                     << " cannot refuse a clear-text password request";
+    }
+    EXPECT_EQ(received, QByteArray());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("EFWDboException: 测试打开数据库失败")))
+        << qPrintable(message);
+    EXPECT_FALSE(message.contains(kPassword));
 }
 
 TEST_F(PgDboTest, LoadsTheNamedClientLibraryBeforeConnecting) {

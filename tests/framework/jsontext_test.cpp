@@ -360,8 +360,13 @@ TEST(JsonText, SmallAndMissingFiles) {
         EXPECT_EQ(json->Count(), 0);
     }
 
-    writeBytes(path, "[");
-    EXPECT_EQ(messageOf([&] { json->LoadFromFile(path); }), kNotJson);
+    // A text of one character, also one cut off after its first byte.
+    for (const QByteArray& one :
+         {QByteArray("["), QByteArray("\x80"), QByteArray("\x81"), QByteArray("\xC3"),
+          QByteArray("\xFF"), QByteArray("\xEF\xBB\xBF\xE4\xB8")}) {
+        writeBytes(path, one);
+        EXPECT_EQ(messageOf([&] { json->LoadFromFile(path); }), kNotJson) << one.toHex().data();
+    }
 
     writeBytes(path, "\r\n[\r\n  1,\r\n  x\r\n]");
     EXPECT_EQ(messageOf([&] { json->LoadFromFile(path); }),

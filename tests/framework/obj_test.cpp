@@ -150,10 +150,31 @@ TEST(Obj, AssignCopiesFieldsAndNestedObjects) {
     EXPECT_EQ(dest->FOwned.get(), ownedBefore);
     EXPECT_EQ(ownedBefore->FValue, 12);
 
-    // A plain reference that is nil cannot receive a copy: nobody would own it.
+    // A plain reference that is nil cannot receive a copy: nobody would own
+    // it. The copy is refused before any field is written.
     dest->FShared = nullptr;
+    source->FInteger = 43;
     EXPECT_EQ(messageOf([&] { dest->Assign(source.get()); }),
               QStringLiteral("字段[FShared]不拥有它引用的对象, 不能为它复制嵌套对象"));
+    EXPECT_EQ(dest->FInteger, 42);
+
+    // Likewise deeper down: a new nested object would meet the refusal, so
+    // the outer object keeps its fields and gets no nested object.
+    class THolder : public TObj {
+    public:
+        int32_t FBefore = 0;
+        std::unique_ptr<TEveryKind> FInner;
+        FW_OBJECT(THolder, TObj, FW_FIELD(FBefore), FW_FIELD(FInner))
+    };
+    THolder from;
+    from.FBefore = 1;
+    from.FInner = TEveryKind::Create();
+    from.FInner->FShared = &sharedNested;
+    THolder into;
+    EXPECT_EQ(messageOf([&] { into.Assign(&from); }),
+              QStringLiteral("字段[FShared]不拥有它引用的对象, 不能为它复制嵌套对象"));
+    EXPECT_EQ(into.FBefore, 0);
+    EXPECT_EQ(into.FInner, nullptr);
 
     // The source's nil owned field empties the destination's.
     source->FOwned.reset();

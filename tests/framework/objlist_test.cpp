@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <numeric>
+#include <random>
 #include <vector>
 
 using testsupport::messageOf;
@@ -189,6 +192,18 @@ TEST_F(ObjList, FilterIsASnapshot) {
     EXPECT_EQ(values(*list), (std::vector<int>{6, 5, 7}));
     list->ClearFilter();
     EXPECT_EQ(values(*list), (std::vector<int>{1, 2, 5, 6, 7}));
+
+    // An item that Remove handed back is the caller's: Delete through the
+    // view takes it out of the view and leaves it alone.
+    list->Filter(odd);
+    TNested* five = list->Items(1);
+    EXPECT_EQ(list->Remove(five), 2);
+    list->Delete(1);
+    EXPECT_EQ(freed, std::vector<int>{4});
+    EXPECT_EQ(values(*list), (std::vector<int>{1, 7}));
+    delete five;
+    list->ClearFilter();
+    EXPECT_EQ(values(*list), (std::vector<int>{1, 2, 6, 7}));
 }
 
 TEST_F(ObjList, FilterWithComparisonShowsTheFirstRun) {
@@ -268,6 +283,48 @@ TEST_F(ObjList, FailuresInFiltersAndComparisons) {
     list->ClearFilter();
     EXPECT_EQ(messageOf([&] { list->Sort(badOrder); }), QStringLiteral("坏的比较"));
     EXPECT_EQ(values(*list), (std::vector<int>{1, 2, 9}));
+}
+
+// A comparison that answers at random may give any order, but of the same
+// items, each once, and reads nothing outside the list.
+TEST_F(ObjList, InconsistentComparisonKeepsEveryItemOnce) {
+    std::mt19937 random(17);
+    const TComparison<TNested> erratic = [&](TNested*, TNested*) {
+        return static_cast<int>(random() % 3) - 1;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::vector<int>(List&)> sorted;
+    };
+    const Case cases[] = {
+        {"Sort",
+         [&](List& list) {
+             list.Sort(erratic);
+             return values(list);
+         }},
+        {"Filter",
+         [&](List& list) {
+             list.Filter(nullptr, erratic);
+             return values(list);
+         }},
+        {"FilterBy",
+         [&](List& list) {
+             return values(*list.FilterBy(nullptr, erratic));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int size = 2; size <= 70; ++size) {
+            std::vector<int> expected(size);
+            std::iota(expected.begin(), expected.end(), 0);
+            auto list = std::make_unique<List>(true);
+            for (int value : expected) {
+                list->Add(item(value));
+            }
+            std::vector<int> got = c.sorted(*list);
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, expected) << c.name << " " << size;
+        }
+    }
 }
 
 TEST_F(ObjList, AssignTo) {

@@ -1,5 +1,7 @@
+#include "labelprint/application.h"
 #include "labelprint/printintf.h"
 
+#include "modaldriver.h"
 #include "platform/datapacket.h"
 #include "platform/exception.h"
 #include "platform/programpath.h"
@@ -11,6 +13,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +121,24 @@ TEST_F(PrintIntfTest, RealLibraryFailureReachesTheCallerWithItsMessage) {
     EXPECT_EQ(requestFailure({TPrintDataSet(QStringLiteral("条码打印"), &m_labels)}),
               QStringLiteral("报表模板文件[%1]不存在").arg(missing));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(PrintIntfTest, TheLibrarysPrintDialogSpeaksTheProgramsLanguage) {
+    installLibrary(REAL_LIBRARY);
+    InstallChineseTranslations(*QCoreApplication::instance());
+    QString title;
+    testsupport::whenModal("QPrintDialog", [&title](QWidget* dialog) {
+        title = dialog->windowTitle();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    const auto labels =
+        reporttesting::labelDataSet({{QStringLiteral("A01"), QStringLiteral("宫保鸡丁"), QString(),
+                                      QStringLiteral("690000000001"), 285000}});
+    // No printer named: the library asks with the print dialog first.
+    PrintLibraryPrint(QStringLiteral("条码打印"), QString::fromUtf8(DEFAULT_TEMPLATE), QString(), 1,
+                      {TPrintDataSet(QStringLiteral("条码打印"), labels.get())});
+    EXPECT_EQ(title, QStringLiteral("打印"));
+    qDeleteAll(QCoreApplication::instance()->findChildren<QTranslator*>());
 }
 
 TEST_F(PrintIntfTest, LabelDataSetPrintsEveryRecordOnThePrinter) {

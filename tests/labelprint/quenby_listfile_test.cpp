@@ -117,6 +117,15 @@ TEST_F(WindowTest, LoadRebuildsTheRowsThatTheCatalogueStillSells) {
         expectListsAgree(w);
     }
     EXPECT_EQ(w.FSelectList->IndexOf(w.FAllItemList->Items(4)), -1);
+
+    // A folder of that name is no list file either.
+    QFile::remove(listPath());
+    ASSERT_TRUE(QDir().mkpath(listPath()));
+    addRows(w, {{0, 9}});
+    EXPECT_NO_THROW(w.LoadList(listPath()));
+    QDir(listPath()).removeRecursively();
+    EXPECT_EQ(rowsOf(w), QStringList());
+    expectListsAgree(w);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no message on the way
 }
 

@@ -4,11 +4,13 @@
 
 #include "guiscript.h"
 
+#include <QGlyphRun>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,31 @@ TEST_F(WindowTest, ListShowsEachRowsCellsOnDemand) {
     EXPECT_EQ(w.ListView1->rowHeight(0), 20);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Tz4条码打印工具"));
     QLocale::setDefault(locale);
+}
+
+TEST_F(WindowTest, NamesBeyondTheBasicHanBlockShowTheirCharacters) {
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 1);
+    // 𩽾𩾌 (U+29F7E, U+29F8C) lie in an extension block the window's font lacks.
+    w.FAllItemList->Items(0)->FItemName = QStringLiteral("𩽾𩾌鱼");
+    addRows(w, {{0, 1}});
+    const QModelIndex name = w.ListView1->model()->index(0, 2);
+    ASSERT_EQ(name.data().toString(), QStringLiteral("𩽾𩾌鱼"));
+
+    // Laid out as the list draws its cells: no character falls on a font's
+    // empty box (glyph 0).
+    QTextLayout layout(name.data().toString(), w.ListView1->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes()) {
+            EXPECT_NE(glyph, 0u) << run.rawFont().familyName().toStdString();
+            ++glyphs;
+        }
+    }
+    EXPECT_EQ(glyphs, 3);
 }
 
 TEST_F(WindowTest, ColumnHitTestCountsTheScrolledPartAndTheCurrentWidths) {
@@ -236,6 +263,44 @@ TEST_F(WindowTest, CountEditorSitsOnItsCellFollowsScrollsAndIgnoresEnterAndEscap
     EXPECT_FALSE(w.Edit_ListViewCell->isVisible());
     EXPECT_EQ(w.FData->Items(4)->PrintCount(), 67);
     EXPECT_EQ(w.FData->Items(6)->PrintCount(), 7);
+}
+
+TEST_F(WindowTest, TheCountEditorsArrowsStepTheCountUnderTheMouse) {
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 2);
+    addRows(w, {{0, 2}, {1, 499}});
+    // A press and a release at the arrow's place in the window, which the
+    // window system hands to whatever lies there.
+    const auto press = [&w](QToolButton* AArrow) {
+        const QPoint at = AArrow->mapTo(&w, AArrow->rect().center());
+        QTest::mousePress(w.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(w.windowHandle(), Qt::LeftButton, {}, at);
+    };
+    struct Case {
+        int row;
+        QList<bool> ups; // true: the up arrow, false: the down arrow
+        QString shown;
+    };
+    // The up-down keeps to 1 to 500.
+    const Case cases[] = {{0, {true, true, false}, QStringLiteral("3")},
+                          {1, {true, true}, QStringLiteral("500")},
+                          {0, {false, false, false, false}, QStringLiteral("1")}};
+    for (const Case& c : cases) {
+        clickCell(w, c.row, TfrmQuenby::colPrintCount);
+        // The arrows lie right of the count cell, in view once scrolled.
+        w.ListView1->horizontalScrollBar()->setValue(w.ListView1->horizontalScrollBar()->maximum());
+        ASSERT_TRUE(
+            w.ListView1->viewport()->rect().contains(w.UpDown_RowPrintCount->geometry().center()));
+        for (bool up : c.ups) {
+            press(up ? w.UpDown_RowPrintCount->upButton() : w.UpDown_RowPrintCount->downButton());
+            ASSERT_TRUE(w.Edit_ListViewCell->isVisible());
+            EXPECT_TRUE(w.Edit_ListViewCell->hasFocus());
+        }
+        EXPECT_EQ(w.Edit_ListViewCell->text(), c.shown);
+        QTest::mouseClick(w.Edit_PrintCount, Qt::LeftButton); // the editor loses the focus
+        EXPECT_EQ(w.FData->Items(c.row)->PrintCount(), c.shown.toInt());
+        w.ListView1->horizontalScrollBar()->setValue(0);
+    }
 }
 
 TEST_F(WindowTest, SetPrintCountGivesEveryRowThePositionBesideIt) {

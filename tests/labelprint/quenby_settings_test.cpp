@@ -112,6 +112,9 @@ TEST_F(SettingsTest, HandWrittenPlainPasswordIsReadAndProtectedAtTheNextWrite) {
 TEST_F(SettingsTest, PasswordOfAnotherUsersKeyReadsAsEmpty) {
     write("Db", "Dbi-Pwd", plat::protectSecret(QStringLiteral("pw")));
     ASSERT_TRUE(QFile::remove(plat::secretKeyPath()));
+    QString why;
+    EXPECT_EQ(ReadConnectionInfo(&why).rPwd, QString());
+    EXPECT_TRUE(why.startsWith(QStringLiteral("保存的密码无法解密"))) << qPrintable(why);
     EXPECT_EQ(ReadConnectionInfo().rPwd, QString());
 }
 

@@ -15,6 +15,8 @@
 #include "testservers.h"
 
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -241,7 +243,7 @@ TEST_F(StartUpTest, ItemsArePickedCountedDeletedSavedAndRebuiltAfterAReconnect) 
     EXPECT_TRUE(fileBytes(listPath()).contains("5000001001"));
 }
 
-TEST_F(StartUpTest, ConfigCancelledKeepsAllAndAFailedReloadEmptiesTheListWithoutAMessage) {
+TEST_F(StartUpTest, ConfigCancelledKeepsAllAndAFailedReloadShowsItsErrorAndKeepsTheListFile) {
     QUENBY_NEED_PG(pg);
     configure(m_db->connectionInfo(), QString());
     writeFile(listPath(), "[{\"itemId\": 5000001001, \"printCount\": 2}]");
@@ -260,19 +262,44 @@ TEST_F(StartUpTest, ConfigCancelledKeepsAllAndAFailedReloadEmptiesTheListWithout
 
     testsupport::runPsql(*pg, m_db->name(),
                          QStringLiteral("ALTER TABLE arch_item_class RENAME TO gone"));
+    auto errors = std::make_shared<QStringList>();
     GuiScript failing;
     failing.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) { d->BitBtn1->click(); });
+    failing.onModal<QMessageBox>([errors](QMessageBox* box) {
+        *errors << box->text();
+        box->accept();
+    });
     failing.start();
     QTest::mouseClick(w.Btn_ConnectInfo, Qt::LeftButton);
     EXPECT_TRUE(failing.finished());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(errors->size(), 1) << "the failed reload is shown";
+    EXPECT_TRUE(errors->first().contains(QStringLiteral("arch_item_class")))
+        << errors->first().toStdString();
     EXPECT_EQ(w.FData->Count(), 0);
     EXPECT_EQ(w.ListView1->model()->rowCount(), 0);
     EXPECT_EQ(w.FClassList, nullptr);
 
+    // The list is empty only because the catalogue could not be read:
+    // "保存" leaves the saved list as it is and says why.
+    const QByteArray saved = fileBytes(listPath());
+    EXPECT_EQ(testsupport::messageBoxTextOf([&] { QTest::mouseClick(w.Btn_Save, Qt::LeftButton); }),
+              QStringLiteral("商品资料没有读取成功, 打印列表未保存, 已保存的列表保持不变。"
+                             "请用\"配置\"重新连接后再保存。"));
+    EXPECT_EQ(fileBytes(listPath()), saved);
+
     const QString message =
         testsupport::messageBoxTextOf([&] { QTest::mouseClick(w.Btn_SelectItem, Qt::LeftButton); });
     EXPECT_EQ(message, QStringLiteral("传入的类别列表为空！"));
+
+    // Once the catalogue can be read again, the saved list comes back.
+    testsupport::runPsql(*pg, m_db->name(),
+                         QStringLiteral("ALTER TABLE gone RENAME TO arch_item_class"));
+    GuiScript again;
+    again.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) { d->BitBtn1->click(); });
+    again.start();
+    QTest::mouseClick(w.Btn_ConnectInfo, Qt::LeftButton);
+    EXPECT_TRUE(again.finished());
+    EXPECT_EQ(rowsOf(w), QStringList{"RC001x2"});
 }
 
 TEST_F(StartUpTest, PrintsEveryRowOrOneRowAndDesignsOverTheSameLabels) {
@@ -341,15 +368,21 @@ TEST_F(StartUpTest, ACorruptListFileShowsItsErrorAndTheWindowStaysOpen) {
     EXPECT_EQ(fileBytes(listPath()), corrupt);
 }
 
-TEST_F(WindowTest, CancellingTheStartUpDialogClosesTheWindowAndWritesNothing) {
+TEST_F(WindowTest, EscapeKeepsTheStartUpDialogAndCancelClosesTheWindowAndWritesNothing) {
     GuiScript script;
-    script.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) {
+    script.onModal<TfrmConnectInfoView>([this](TfrmConnectInfoView* d) {
         // Without a configuration every setting is its default, and the
         // dialog does not test by itself.
         EXPECT_EQ(d->Edit_Ip->text(), QString());
         EXPECT_EQ(d->Edit_Db->text(), QString());
         EXPECT_EQ(d->Edit_Port->text(), QStringLiteral("5432"));
         EXPECT_FALSE(d->Timer1->isActive());
+        // Escape closes nothing: the dialog has no cancel button.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(m_window->isVisible());
         d->BitBtn2->click();
     });
     script.start();
@@ -358,6 +391,60 @@ TEST_F(WindowTest, CancellingTheStartUpDialogClosesTheWindowAndWritesNothing) {
     EXPECT_TRUE(waitUntil([this, &script] { return script.finished() && !m_window->isVisible(); }));
     EXPECT_FALSE(QFile::exists(configFile()));
     EXPECT_EQ(mainLogger()->GetConfig().rLogPath, inProgramDir("Main/"));
+}
+
+TEST_F(WindowTest, TheLibrarysWindowsShowNoWaitCursorWhileTheyWaitForTheOperator) {
+    QUENBY_NEED_PRINTER(server); // the print dialog lists its printers
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 1);
+    addRows(w, {{0, 1}});
+    ASSERT_EQ(w.ComboBox_Prints->currentText(), QString()); // "打印" asks for the printer
+    struct Case {
+        QPushButton* button;
+        const char* window;
+    };
+    const Case cases[] = {{w.Btn_PrintDes, "report::DesignerWindow"},
+                          {w.Btn_Print, "QPrintDialog"}};
+    for (const Case& c : cases) {
+        bool opened = false;
+        const QCursor* shown = nullptr;
+        testsupport::whenModal(c.window, [&](QWidget* AWindow) {
+            opened = true;
+            shown = QGuiApplication::overrideCursor();
+            AWindow->close();
+        });
+        const QPoint at = c.button->mapTo(&w, c.button->rect().center());
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(opened) << c.window;
+        EXPECT_EQ(shown, nullptr) << c.window << " showed the wait cursor";
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << c.window;
+    }
+}
+
+// A stored password that cannot be unprotected is named as such, and the
+// dialog waits for the operator to type it again instead of testing without it.
+TEST_F(WindowTest, AStoredPasswordThatCannotBeReadIsNamedAndAskedForAgain) {
+    configure(TConnectionInfo::Create(
+                  QStringLiteral("127.0.0.1"), 1, QStringLiteral("pos"), QStringLiteral("cashier"),
+                  QLatin1String(plat::kSecretPrefix) + QStringLiteral("AAAA"), QString(), 5, 300),
+              QString());
+    auto shown = std::make_shared<QString>();
+    GuiScript script;
+    script.onModal<TfrmMessageDialogView>([shown](TfrmMessageDialogView* d) {
+        *shown = d->Label_Caption->text();
+        d->BitBtn_1->click();
+    });
+    script.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) {
+        EXPECT_FALSE(d->Timer1->isActive());
+        EXPECT_EQ(d->Edit_Ip->text(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(d->Edit_Pwd->text(), QString());
+        d->BitBtn2->click();
+    });
+    script.start();
+    m_window = std::make_unique<TfrmQuenby>();
+    m_window->show();
+    EXPECT_TRUE(waitUntil([this, &script] { return script.finished() && !m_window->isVisible(); }));
+    EXPECT_EQ(*shown, QStringLiteral("保存的密码已损坏, 请重新输入密码"));
 }
 
 TEST_F(WindowTest, SavedPrinterIsChosenWithoutAWriteAndAPickIsWrittenAtOnce) {

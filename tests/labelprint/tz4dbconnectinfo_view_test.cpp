@@ -166,6 +166,20 @@ TEST(ConnectInfoView, NumbersAreReadAsThirtyTwoBitsAndCut) {
         EXPECT_EQ(info.rConnectTimeout, c.expectedTimeout) << c.timeout;
     }
 
+    // A stored time-out shows as the number that reads back to it.
+    for (const uint32_t timeout : {4294967295u, 2147483648u, 0u, 5u}) {
+        TConnectionInfo shown;
+        shown.rConnectTimeout = timeout;
+        shown.rCommandTimeout = timeout;
+        form.SetConnectionInfo(shown);
+        TConnectionInfo back;
+        form.GetConnectionInfo(back);
+        EXPECT_EQ(back.rConnectTimeout, timeout) << qPrintable(form.Edit_LoginTimeout->text());
+        EXPECT_EQ(back.rCommandTimeout, timeout) << qPrintable(form.Edit_CmdTimeout->text());
+    }
+    form.SetConnectionInfo(TConnectionInfo::Create({}, 0, {}, {}, {}, {}, 4294967295u, 300));
+    EXPECT_EQ(form.Edit_LoginTimeout->text(), QStringLiteral("-1"));
+
     TConnectionInfo untouched;
     untouched.rHost = QStringLiteral("kept");
     form.Edit_Ip->setText(QStringLiteral("new"));

@@ -10,6 +10,14 @@ TEST(CodePage, Gb18030RoundTrip) {
     EXPECT_EQ(bytes.left(4), QByteArray("\xB9\xAC\xB1\xA3"));
     EXPECT_EQ(fromGb18030(bytes), text);
     EXPECT_EQ(gb18030Size(QStringLiteral("中a")), 3);
+
+    // A character cut off at the end is kept as U+FFFD, as bytes that are
+    // no character anywhere else are.
+    const QString replaced(QChar::ReplacementCharacter);
+    EXPECT_EQ(fromGb18030("ab\x81"), QStringLiteral("ab") + replaced);
+    EXPECT_EQ(fromGb18030("\x81\x30\x81"), replaced + QStringLiteral("0") + replaced);
+    EXPECT_EQ(fromGb18030("\x81 ab"), replaced + QStringLiteral(" ab"));
+    EXPECT_EQ(fromGb18030("ab\n"), QStringLiteral("ab\n"));
 }
 
 TEST(CodePage, CutNeverSplitsACharacter) {

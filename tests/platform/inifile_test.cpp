@@ -1,3 +1,4 @@
+#include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
 
@@ -91,12 +92,74 @@ TEST(IniFile, WritesCreateAndChangeOneKeyOnly) {
 
     writeFile(path, "; keep me\n[Log]\nPath=Main\n\n[Db]\nDbi-Name=pos\n");
     ini.writeString(QStringLiteral("Log"), QStringLiteral("Level"), QStringLiteral("3"));
-    EXPECT_EQ(readFile(path), QByteArray("; keep me\r\n[Log]\r\nPath=Main\r\nLevel=3\r\n\r\n"
-                                         "[Db]\r\nDbi-Name=pos\r\n"));
+    // The other lines keep their line breaks, and new lines take the file's.
+    EXPECT_EQ(readFile(path),
+              QByteArray("; keep me\n[Log]\nPath=Main\nLevel=3\n\n[Db]\nDbi-Name=pos\n"));
 
     EXPECT_THROW(ini.writeString(QStringLiteral("Db"), QStringLiteral("K"),
                                  QStringLiteral("a\n[Db]\nDbi-Ip=evil")),
                  Exception);
+}
+
+TEST(IniFile, AWriteKeepsTheBytesOfEveryOtherLine) {
+    // An older settings file: a printer name in the ANSI code page (GB18030),
+    // a byte-order mark, a last line without a line break.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quenby.config"));
+    const QByteArray printer = "PrinterName=" + toGb18030(QStringLiteral("标签打印机-厨房"));
+    const QByteArray before = "\xEF\xBB\xBF[Printer]\r\n" + printer +
+                              "\r\n; 备注 \xB1\xB8\xD7\xA2\r\n\r\n[Db]\r\nDbi-Port=5432";
+    writeFile(path, before);
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString(QStringLiteral("Printer"), QStringLiteral("PrinterName"), QString()),
+              QStringLiteral("标签打印机-厨房"));
+
+    ini.writeString(QStringLiteral("Db"), QStringLiteral("Dbi-Ip"), QStringLiteral("门店-1"));
+    const QByteArray added = before + "\r\nDbi-Ip=" + QStringLiteral("门店-1").toUtf8() + "\r\n";
+    EXPECT_EQ(readFile(path), added);
+    ini.writeInteger(QStringLiteral("Db"), QStringLiteral("Dbi-Port"), 5433);
+    QByteArray changed = added;
+    changed.replace("Dbi-Port=5432", "Dbi-Port=5433");
+    EXPECT_EQ(readFile(path), changed);
+
+    // Both encodings read back side by side.
+    EXPECT_EQ(ini.readString(QStringLiteral("Printer"), QStringLiteral("PrinterName"), QString()),
+              QStringLiteral("标签打印机-厨房"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Db"), QStringLiteral("Dbi-Ip"), QString()),
+              QStringLiteral("门店-1"));
+}
+
+TEST(IniFile, NamesThatWouldNotReadBackAreRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.config"));
+    const QByteArray before = "[Db]\r\nDbi-Ip=10.0.0.1\r\n";
+    writeFile(path, before);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Db", "Dbi-Ip=x", "配置项名称[Dbi-Ip=x]不能包含等号(=)"},
+        {"Db", "=", "配置项名称[=]不能包含等号(=)"},
+        {"Db", "", "配置项名称[]不能为空"},
+        {"Db", " Dbi-Ip", "配置项名称[ Dbi-Ip]首尾不能有空白"},
+        {"Db", "a\nDbi-Ip", "配置项名称[a\nDbi-Ip]不能包含换行符"},
+        {"Db", "[Log", "配置项名称[[Log]不能以;、#或[开头"},
+        {"Db", ";a", "配置项名称[;a]不能以;、#或[开头"},
+        {"Db\r\n[Log", "Path", "配置节名称[Db\r\n[Log]不能包含换行符"},
+        {"Db ", "Dbi-Name", "配置节名称[Db ]首尾不能有空白"},
+    };
+    for (const Case& c : cases) {
+        try {
+            IniFile(path).writeString(QString::fromUtf8(c.section), QString::fromUtf8(c.key),
+                                      QStringLiteral("v]"));
+            ADD_FAILURE() << "written: " << c.key;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(readFile(path), before) << c.key;
+    }
 }
 
 TEST(IniFile, FailedWriteNamesTheFileAndKeepsTheOldOne) {

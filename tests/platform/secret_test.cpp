@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace plat;
 
 namespace {
@@ -67,4 +69,44 @@ TEST_F(SecretTest, TextOfAnotherKeyOrDamagedFails) {
     EXPECT_THROW(unprotectSecret(QLatin1String(kSecretPrefix) + QStringLiteral("!!not base64")),
                  Exception);
     EXPECT_THROW(unprotectSecret(QLatin1String(kSecretPrefix) + QStringLiteral("AAAA")), Exception);
+}
+
+// As with a private ssh key: a key that other users can read, or whose folder
+// they can enter, may be known to them and is not used.
+TEST_F(SecretTest, AKeyThatOtherUsersCanReachIsRefused) {
+    const QString stored = protectSecret(QStringLiteral("pw"));
+    const QByteArray key = QFile::encodeName(secretKeyPath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(secretKeyPath()).absolutePath());
+    struct Case {
+        mode_t key;
+        mode_t folder;
+        bool refused;
+    };
+    const Case cases[] = {
+        {0644, 0700, true}, {0640, 0700, true},  {0604, 0700, true},  {0600, 0755, true},
+        {0600, 0710, true}, {0400, 0700, false}, {0600, 0700, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("key %1, folder %2").arg(c.key, 0, 8).arg(c.folder, 0, 8).toStdString());
+        ASSERT_EQ(::chmod(key.constData(), c.key), 0);
+        ASSERT_EQ(::chmod(folder.constData(), c.folder), 0);
+        for (const auto& use : std::initializer_list<std::function<void()>>{
+                 [&] { EXPECT_EQ(unprotectSecret(stored), QStringLiteral("pw")); },
+                 [&] {
+                     protectSecret(QStringLiteral("pw"));
+                 }}) {
+            try {
+                use();
+                EXPECT_FALSE(c.refused) << "a key that others can reach was used";
+            } catch (const Exception& e) {
+                EXPECT_TRUE(c.refused) << e.message().toStdString();
+                EXPECT_EQ(
+                    e.message(),
+                    QStringLiteral("密钥文件[%1]或其所在目录的权限允许其他用户访问, 不能使用; "
+                                   "请将文件权限改为600、目录权限改为700")
+                        .arg(secretKeyPath()));
+            }
+        }
+    }
 }

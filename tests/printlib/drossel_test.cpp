@@ -177,28 +177,68 @@ TEST(Drossel, PreviewOpensWithOnePagePerRollLabel) {
     EXPECT_EQ(pages, 1);
 }
 
-TEST(Drossel, TheDesignButtonShowsTheWaitCursorUntilTheDesignerCloses) {
+TEST(Drossel, TheLibrarysWindowsShowNoWaitCursorWhileTheyAreOpen) {
     auto data = threeItems();
-    QApplication::setOverrideCursor(Qt::CrossCursor);
-    std::optional<Qt::CursorShape> during;
-    std::optional<Qt::CursorShape> after;
+    // The override cursor's shape, -1 for none, -2 before it was looked at.
+    const auto cursor = [] {
+        const QCursor* shown = QApplication::overrideCursor();
+        return shown ? static_cast<int>(shown->shape()) : -1;
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor); // the caller's, as the program sets it
+    int inDialog = -2;
+    int inDesigner = -2;
+    int afterDesign = -2;
     whenModal("TfrmPrintView", [&](QWidget* form) {
+        inDialog = cursor();
         whenModal("report::DesignerWindow", [&](QWidget* designer) {
-            during = QApplication::overrideCursor()->shape();
+            inDesigner = cursor();
             designer->close();
         });
         form->findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();
-        after = QApplication::overrideCursor()
-                    ? std::optional(QApplication::overrideCursor()->shape())
-                    : std::nullopt;
+        afterDesign = cursor();
         form->findChild<QPushButton*>(QStringLiteral("BitBtn4"))->click();
     });
     EXPECT_EQ(callExport("VellumEx", text(QStringLiteral("条码打印")), text(kDefaultTemplate),
                          text(QStringLiteral("x")), plat::Variant::fromInt32(1), labelList(*data)),
               std::nullopt);
-    EXPECT_EQ(during, Qt::WaitCursor);
-    EXPECT_EQ(after, std::nullopt) << "the cursor before the design was put back";
+    EXPECT_EQ(inDialog, -1);
+    EXPECT_EQ(inDesigner, -1);
+    EXPECT_EQ(afterDesign, -1) << "the design action ends on the default cursor";
+    EXPECT_EQ(cursor(), Qt::WaitCursor) << "the caller's cursor is back for the caller to reset";
     while (QApplication::overrideCursor()) {
         QApplication::restoreOverrideCursor();
+    }
+}
+
+TEST(Drossel, TheDesignerOpensAfterAFailedPrepareAndSaysWhy) {
+    auto data = threeItems();
+    struct Case {
+        plat::Variant list;
+        QString failure; // empty: none shown
+    };
+    // Without the data set that the template names the pages cannot be made.
+    const Case cases[] = {
+        {labelList(*data), QString()},
+        {plat::Variant::array(1, 0),
+         QStringLiteral(
+             "报表准备失败: 报表模板的标签数据集[条码打印]不存在: 没有传入这个名称的数据集")},
+    };
+    for (const Case& c : cases) {
+        bool opened = false;
+        QString shown;
+        whenModal("report::DesignerWindow", [&](QWidget* designer) {
+            opened = true;
+            auto* failure = designer->findChild<QLabel*>(QStringLiteral("prepareFailure"));
+            if (failure && failure->isVisible()) {
+                shown = own(failure->text());
+            }
+            designer->close();
+        });
+        EXPECT_EQ(callExport("VellumEx_Design", text(QStringLiteral("条码打印")),
+                             text(kDefaultTemplate), text(QString()), plat::Variant::fromInt32(1),
+                             c.list),
+                  std::nullopt);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(shown, c.failure);
     }
 }

@@ -71,24 +71,30 @@ TEST(Barcode, EverySymbologyDrawsAScannableSymbol) {
 TEST(Barcode, DataASymbologyCannotTakeIsRefusedWithTheReason) {
     struct Case {
         Symbology symbology;
-        const char* data;
+        QString data;
         const char* reason;
+        const char* detail; // libzint's own text, kept behind the reason
     };
     const Case cases[] = {
-        {Symbology::Ean13, "69012345678", "应为12位数字"},
-        {Symbology::Ean13, "6901234567890", "Invalid check digit"},
-        {Symbology::Ean13, "69012345678a", "只能含数字"},
-        {Symbology::Ean8, "12345678", "Invalid check digit"},
-        {Symbology::Ean8, "123456789", "应为7位数字"},
-        {Symbology::UpcA, "0123456789", "应为11位数字"},
-        {Symbology::Code128, "宫保", "Invalid character"},
-        {Symbology::Code39, "a_b", "Invalid character"},
-        {Symbology::QrCode, "", "条码内容为空"},
+        {Symbology::Ean13, QStringLiteral("69012345678"), "应为12位数字", ""},
+        {Symbology::Ean13, QStringLiteral("6901234567890"), "校验位不正确", "Invalid check digit"},
+        {Symbology::Ean13, QStringLiteral("69012345678a"), "只能含数字", ""},
+        {Symbology::Ean8, QStringLiteral("12345678"), "校验位不正确", "Invalid check digit"},
+        {Symbology::Ean8, QStringLiteral("123456789"), "应为7位数字", ""},
+        {Symbology::UpcA, QStringLiteral("0123456789"), "应为11位数字", ""},
+        {Symbology::Code128, QStringLiteral("宫保"), "含有该码制不能编码的字符",
+         "Invalid character"},
+        {Symbology::Code39, QStringLiteral("a_b"), "含有该码制不能编码的字符", "Invalid character"},
+        {Symbology::Code39, QString(1000, QLatin1Char('A')), "内容长度不符合该码制的要求",
+         "too long"},
+        {Symbology::QrCode, QString(), "条码内容为空", ""},
     };
     for (const Case& c : cases) {
-        const QString error = barcode::encodingError(c.symbology, QString::fromUtf8(c.data));
-        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason)))
-            << c.data << " -> " << error.toStdString();
+        const QString error = barcode::encodingError(c.symbology, c.data);
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.reason)))
+            << c.data.left(20).toStdString() << " -> " << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.detail)))
+            << c.data.left(20).toStdString() << " -> " << error.toStdString();
     }
     EXPECT_TRUE(barcode::encodingError(Symbology::Code39, QStringLiteral("ABC")).isEmpty());
 

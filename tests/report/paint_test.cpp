@@ -1,8 +1,14 @@
 #include "report/paint.h"
 #include "report/reportobjects.h"
+#include "reporttesting.h"
 
+#include <QFontDatabase>
 #include <QImage>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +62,53 @@ bool inside(const QRectF& inner, const QRectF& outer) {
     return outer.adjusted(-0.1, -0.1, 0.1, 0.1).contains(inner);
 }
 
+// Draws an object into a one-page PDF of 60 x 40 mm, as printing does.
+void writePdf(const ReportObject& object, const QString& value, const QString& pdf) {
+    QPdfWriter writer(pdf);
+    writer.setResolution(qRound(kDpi));
+    writer.setPageSize(QPageSize(QSizeF(60, 40), QPageSize::Millimeter));
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    PaintContext context;
+    context.unitsPerMm = kPerMm;
+    object.paint(painter, context, value);
+}
+
+// The text an object leaves on a PDF page, as pdftotext reads it back,
+// without the breaks between lines.
+QString drawnText(const ReportObject& object, const QString& value) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
+    writePdf(object, value, pdf);
+    return reporttesting::run(
+               QStringLiteral("pdftotext"),
+               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
+        .remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// The printed page of an object, read back from its PDF at 300 dpi in grey.
+QImage printed(const ReportObject& object, const QString& value) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
+    writePdf(object, value, pdf);
+    const std::vector<QImage> pages = reporttesting::pdfPageImages(pdf, dir.path(), qRound(kDpi));
+    return pages.size() == 1 ? pages.front() : QImage();
+}
+
+// The rectangle around the ink of a grey image between the columns first
+// and last (pixels).
+QRect inkBetween(const QImage& image, int first, int last) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = std::max(0, first); x <= std::min(last, image.width() - 1); ++x) {
+            if (image.constScanLine(y)[x] < 128) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
 } // namespace
 
 TEST(PaintText, ShrinkToFitShowsALongNameWholeAndKeepsItsAlignment) {
@@ -88,6 +141,61 @@ TEST(PaintText, ShrinkToFitShowsALongNameWholeAndKeepsItsAlignment) {
     const QRectF shortText = ink(draw(text, QStringLiteral("饭")));
     text.shrinkToFit = false;
     EXPECT_EQ(ink(draw(text, QStringLiteral("饭"))), shortText);
+}
+
+TEST(PaintText, ANameTooLongEvenAtTheSmallestSizeEndsInAnEllipsis) {
+    const QString name = QStringLiteral("特级秘制香辣小龙虾盖浇饭套餐配冰镇酸梅汤及时令水果拼盘"
+                                        "外加老火靓汤一例与手工甜品双拼再送精美小菜三碟每份限量"
+                                        "供应售完即止尾字");
+    TextObject text;
+    text.shrinkToFit = true;
+    text.fontSize = 11;
+    text.minFontSize = 6;
+    for (bool wordWrap : {true, false}) {
+        text.wordWrap = wordWrap;
+        text.geometry = QRectF(1.5, 1, 37, wordWrap ? 6.5 : 5);
+        const QString drawn = drawnText(text, name);
+        EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << wordWrap << " " << drawn.toStdString();
+        EXPECT_FALSE(drawn.contains(QStringLiteral("尾字"))) << wordWrap;
+        // All that is shown is the start of the name, and as much as fits.
+        const QString start = drawn.chopped(1);
+        EXPECT_TRUE(name.startsWith(start)) << wordWrap << " " << drawn.toStdString();
+        EXPECT_GT(start.size(), wordWrap ? 20 : 10) << wordWrap;
+        EXPECT_TRUE(inside(ink(draw(text, name)), text.geometry)) << wordWrap;
+    }
+    // A name that fits at the smallest size shows whole, without a mark.
+    text.geometry = QRectF(1.5, 1, 37, 6.5);
+    text.wordWrap = true;
+    EXPECT_EQ(drawnText(text, name.left(24)), name.left(24));
+}
+
+TEST(PaintText, CharactersBeyondTheBasicHanBlockPrintAsThemselves) {
+    // 𩽾𩾌 (U+29F7E, U+29F8C) lie in an extension block that the label's font
+    // lacks; Qt draws them from the installed font that covers them.
+    const QString rare = QStringLiteral("𩽾𩾌");
+    const QString covering = QStringLiteral("BabelStone Han");
+    ASSERT_TRUE(QFontDatabase::families().contains(covering))
+        << "no font covers the CJK extension blocks: install fonts-babelstone-han";
+
+    TextObject text;
+    text.geometry = QRectF(5, 5, 50, 15);
+    text.fontSize = 24;
+    const QImage label = printed(text, rare + QStringLiteral("鱼"));
+    TextObject reference = text;
+    reference.fontFamily = covering;
+    const QImage glyphs = printed(reference, rare);
+    ASSERT_FALSE(label.isNull());
+    ASSERT_FALSE(glyphs.isNull());
+
+    // The two characters as the covering font draws them, found at the same
+    // place on the label (the line's height may differ, so not its top).
+    const QRect place = inkBetween(glyphs, 0, glyphs.width() - 1);
+    const QImage expected = glyphs.copy(place);
+    const QImage drawn = label.copy(inkBetween(label, place.left() - 2, place.right() + 2));
+    ASSERT_FALSE(expected.isNull());
+    ASSERT_FALSE(drawn.isNull()) << "nothing drawn where the characters belong";
+    EXPECT_LT(reporttesting::unmatchedInk(expected, drawn), 0.05);
+    EXPECT_LT(reporttesting::unmatchedInk(drawn, expected), 0.05);
 }
 
 TEST(PaintText, RotationTurnsTheTextWithinItsBox) {

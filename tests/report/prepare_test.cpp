@@ -156,6 +156,18 @@ TEST(Prepare, ABarcodeThatCannotBeEncodedStopsTheWholeJob) {
         << message.toStdString();
 }
 
+TEST(Prepare, AnOverLongBarcodeValueIsCutInTheMessage) {
+    // Written into the template, the value is not held to the data's 200 bytes.
+    const QString value = QStringLiteral("6") + QString(99999, QLatin1Char('9'));
+    ReportTemplate tpl;
+    tpl.objects.push_back(barcode(Symbology::Code128, value));
+    const QString message = messageOf(tpl, {});
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("第1条记录的条码[%1…(共100000个字符)]无法按").arg(value.left(40))))
+        << message.left(200).toStdString();
+    EXPECT_LT(message.size(), 400) << message.left(400).toStdString();
+}
+
 TEST(Prepare, SampleValuesShowTheFirstRecordOrTheExpressions) {
     Bound bound(2);
     ReportTemplate tpl;

@@ -105,6 +105,31 @@ TEST(TemplateFile, TheDefaultLabelTemplateLoads) {
     EXPECT_EQ(code.symbology, Symbology::Code128);
 }
 
+TEST(TemplateFile, UnnamedObjectsGetTheFirstFreeNamesOfTheirKind) {
+    // Named objects anywhere in the file keep their names, letter case
+    // ignored, and the unnamed ones of each kind count up around them.
+    QByteArray xml = "<LabelTemplate version=\"1\">"
+                     "<Line/><Text/><Line name=\"line2\"/><Line/><Rect name=\"LINE3\"/>"
+                     "<Text/><Line/><Text name=\"Text1\"/>";
+    // So many that naming them must not look through every object per name.
+    constexpr int kMany = 10000;
+    for (int i = 0; i < kMany; ++i) {
+        xml += "<Rect/>";
+    }
+    xml += "</LabelTemplate>";
+    const ReportTemplate tpl = templateFromXml(xml, QStringLiteral("many.fr3"));
+
+    QStringList names;
+    for (const auto& object : tpl.objects) {
+        names << object->name;
+    }
+    EXPECT_EQ(names.mid(0, 8), (QStringList{"Line1", "Text2", "line2", "Line4", "LINE3", "Text3",
+                                            "Line5", "Text1"}));
+    ASSERT_EQ(names.size(), 8 + kMany);
+    EXPECT_EQ(names[8], QStringLiteral("Rect1"));
+    EXPECT_EQ(names.last(), QStringLiteral("Rect%1").arg(kMany));
+}
+
 TEST(TemplateFile, DamagedFilesGiveAnErrorNamingTheFile) {
     struct Case {
         const char* content;
@@ -116,6 +141,10 @@ TEST(TemplateFile, DamagedFilesGiveAnErrorNamingTheFile) {
         {"<?xml version=\"1.0\"?><Other version=\"1\"/>", "不是报表模板文件"},
         {"<LabelTemplate>", "缺少格式版本"},
         {"<LabelTemplate version=\"2\"/>", "格式版本2"},
+        {"<LabelTemplate version=\"99999999999999999999\"/>",
+         "格式版本99999999999999999999比本程序支持的版本1新"},
+        {"<LabelTemplate version=\"-99999999999999999999\"/>", "缺少格式版本"},
+        {"<LabelTemplate version=\"1.5\"/>", "缺少格式版本"},
         {"<LabelTemplate version=\"1\"><Text name=\"a\"", "第1行"},
         {"<LabelTemplate version=\"1\"><Text x=\"abc\"/></LabelTemplate>", "属性x的值[abc]"},
         {"<LabelTemplate version=\"1\"><Labels across=\"0\"/></LabelTemplate>", "属性across"},

@@ -18,8 +18,6 @@ QString testServers() {
 
 bool runScript(const QStringList& args) {
     QProcess process;
-    // The print server it starts must not take the test's input as its own.
-    process.setStandardInputFile(QProcess::nullDevice());
     process.start(testServers(), args);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         ADD_FAILURE() << "test-servers failed: " << process.readAllStandardError().toStdString();

@@ -56,6 +56,15 @@ QSizeF defaultSize(DesignTool tool) {
     }
 }
 
+// Of the count points 0, pitch, 2 pitch ..., the indexes first..last of
+// those that lie within from..to; first > last when none does.
+std::pair<int, int> pointsWithin(double from, double to, double pitch, int count) {
+    const double first = std::max(0.0, std::ceil(from / pitch));
+    const double last = std::min(count - 1.0, std::floor(to / pitch));
+    return {static_cast<int>(std::min(first, static_cast<double>(count))),
+            static_cast<int>(std::max(last, -1.0))};
+}
+
 } // namespace
 
 DesignCanvas::DesignCanvas(DesignDocument& doc, const QList<ReportDataSet*>& dataSets,
@@ -131,7 +140,7 @@ QPointF DesignCanvas::snapped(const QPointF& mm) const {
     return QPointF(snapped(mm.x()), snapped(mm.y()));
 }
 
-void DesignCanvas::paintEvent(QPaintEvent*) {
+void DesignCanvas::paintEvent(QPaintEvent* event) {
     const ReportTemplate& tpl = m_doc.content();
     const double k = pixelsPerMm();
     QPainter painter(this);
@@ -140,19 +149,41 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
     painter.fillRect(paper.translated(3, 3), QColor(0, 0, 0, 90));
     painter.fillRect(paper, Qt::white);
 
+    // A grid may hold a million cells and the label a dot per millimetre
+    // over metres: only what lies in the area to paint (a pixel more for the
+    // pens) is drawn, so a repaint costs the same whatever their number.
+    const QRectF area = QRectF(event->rect()).adjusted(-2, -2, 2, 2);
+    const LabelGrid& grid = tpl.labels;
+    const QPointF cells = paper.topLeft() + QPointF(tpl.page.marginLeft, tpl.page.marginTop) * k;
+    // A cell meets the area when its left (top) edge lies at most one label
+    // width (height) before it.
+    const auto [firstColumn, lastColumn] =
+        pointsWithin((area.left() - cells.x()) / k - grid.labelWidth,
+                     (area.right() - cells.x()) / k, grid.labelWidth + grid.gapX, grid.across);
+    const auto [firstRow, lastRow] =
+        pointsWithin((area.top() - cells.y()) / k - grid.labelHeight,
+                     (area.bottom() - cells.y()) / k, grid.labelHeight + grid.gapY, grid.down);
     painter.setPen(QPen(QColor(120, 160, 220), 0, Qt::DashLine));
-    for (int cell = 0; cell < tpl.labelsPerPage(); ++cell) {
-        const QRectF box = tpl.labelRect(cell);
-        painter.drawRect(QRectF(paper.topLeft() + box.topLeft() * k, box.size() * k));
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const QRectF box = tpl.labelRect(row * grid.across + column);
+            painter.drawRect(QRectF(paper.topLeft() + box.topLeft() * k, box.size() * k));
+        }
     }
 
     const QRectF label = toPixels(QRectF(QPointF(), tpl.labelRect(0).size()));
     if (m_showGrid) {
         const double step = k * kGridMm >= 6 ? kGridMm : 5 * kGridMm;
+        const auto [firstX, lastX] =
+            pointsWithin((area.left() - label.left()) / k, (area.right() - label.left()) / k, step,
+                         static_cast<int>(std::floor(grid.labelWidth / step + 1e-9)) + 1);
+        const auto [firstY, lastY] =
+            pointsWithin((area.top() - label.top()) / k, (area.bottom() - label.top()) / k, step,
+                         static_cast<int>(std::floor(grid.labelHeight / step + 1e-9)) + 1);
         painter.setPen(QPen(QColor(200, 200, 200), std::max(1.0, k * 0.08)));
-        for (double x = 0; x <= tpl.labels.labelWidth + 1e-9; x += step) {
-            for (double y = 0; y <= tpl.labels.labelHeight + 1e-9; y += step) {
-                painter.drawPoint(label.topLeft() + QPointF(x, y) * k);
+        for (int x = firstX; x <= lastX; ++x) {
+            for (int y = firstY; y <= lastY; ++y) {
+                painter.drawPoint(label.topLeft() + QPointF(x, y) * (step * k));
             }
         }
     }

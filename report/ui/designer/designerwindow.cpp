@@ -9,6 +9,7 @@
 #include "report/reportdataset.h"
 #include "report/templatefile.h"
 #include "report/ui/reportprint.h"
+#include "report/ui/waitcursor.h"
 
 #include "platform/exception.h"
 
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScrollBar>
@@ -51,6 +53,14 @@ DesignerWindow::DesignerWindow(Report& report, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildToolBars(layout);
+    m_prepareFailure = new QLabel;
+    m_prepareFailure->setObjectName(QStringLiteral("prepareFailure"));
+    m_prepareFailure->setWordWrap(true);
+    m_prepareFailure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_prepareFailure->setStyleSheet(
+        QStringLiteral("QLabel { color: #a00000; background: #fff0f0; padding: 4px; }"));
+    m_prepareFailure->hide();
+    layout->addWidget(m_prepareFailure);
     auto* split = new QSplitter;
     split->addWidget(m_data);
     split->addWidget(m_view);
@@ -175,6 +185,11 @@ bool DesignerWindow::save() {
     return true;
 }
 
+void DesignerWindow::showPrepareFailure(const QString& message) {
+    m_prepareFailure->setText(QStringLiteral("报表准备失败: %1").arg(message));
+    m_prepareFailure->show();
+}
+
 bool DesignerWindow::maybeSave() {
     if (m_doc->undoStack()->isClean()) {
         return true;
@@ -257,15 +272,14 @@ void DesignerWindow::paste() {
         return; // not ours after all: nothing to paste
     }
     // Pasted objects sit a little apart from the originals, under new names.
-    ReportTemplate names = m_doc->content();
+    ObjectNamer names(m_doc->content());
     for (auto& object : pasted.objects) {
         object->geometry.translate(2, 2);
         QString prefix = object->name;
         while (!prefix.isEmpty() && prefix.back().isDigit()) {
             prefix.chop(1);
         }
-        object->name = names.uniqueObjectName(prefix.isEmpty() ? QStringLiteral("Object") : prefix);
-        names.objects.push_back(object->clone());
+        object->name = names.take(prefix.isEmpty() ? QStringLiteral("Object") : prefix);
     }
     m_doc->addObjects(std::move(pasted.objects), QStringLiteral("粘贴"));
 }
@@ -345,8 +359,12 @@ void DesignerWindow::updateTitle() {
                             m_doc->undoStack()->isClean() ? QString() : QStringLiteral(" *")));
 }
 
-void designReport(Report& report, QWidget* parent) {
+void designReport(Report& report, QWidget* parent, const QString& prepareFailure) {
     DesignerWindow window(report, parent);
+    if (!prepareFailure.isEmpty()) {
+        window.showPrepareFailure(prepareFailure);
+    }
+    const WaitCursorLifted lifted;
     window.exec();
 }
 

@@ -6,6 +6,7 @@
 
 class QAction;
 class QActionGroup;
+class QLabel;
 class QUndoStack;
 class QVBoxLayout;
 
@@ -31,6 +32,9 @@ public:
     // Writes the template to its file; a failure is shown and false returned,
     // with the designer and its changes kept.
     bool save();
+    // Shows, above the label, why the report could not be prepared over its
+    // data, so that the operator sees what to put right.
+    void showPrepareFailure(const QString& message);
 
     void done(int result) override;
 
@@ -60,12 +64,15 @@ private:
     CanvasView* m_view;
     DataPanel* m_data;
     PropertyPanel* m_properties;
+    QLabel* m_prepareFailure;
     QActionGroup* m_tools;
     bool m_closing = false;
     bool m_shown = false;
 };
 
-// Opens the designer over the report modally and returns when it closes.
-void designReport(Report& report, QWidget* parent);
+// Opens the designer over the report modally and returns when it closes;
+// prepareFailure, when not empty, is why the report could not be prepared
+// before, and the designer shows it.
+void designReport(Report& report, QWidget* parent, const QString& prepareFailure = QString());
 
 } // namespace report

@@ -18,6 +18,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPicture>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -314,4 +316,42 @@ TEST_F(Designer, ClosingWithChangesAsksAndAFailedSaveKeepsEverything) {
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(fileContent(), before);
+}
+
+TEST_F(Designer, PaintsOnlyTheGridCellsInSight) {
+    // What one paint of the canvas's visible part draws, recorded.
+    const auto paintedBytes = [&](int across, int down) {
+        PageSettings page;
+        LabelGrid grid;
+        grid.labelWidth = 70;
+        grid.labelHeight = 37;
+        grid.across = across;
+        grid.down = down;
+        doc().changePage(page, grid, doc().content().dataSet);
+        window->resize(900, 700);
+        QApplication::processEvents();
+        QPicture picture;
+        canvas()->render(&picture, QPoint(), canvas()->visibleRegion());
+        return picture.size();
+    };
+    const qsizetype sheet = paintedBytes(3, 8);
+    const qsizetype million = paintedBytes(1000, 1000);
+    EXPECT_GT(sheet, 0);
+    EXPECT_LE(million, sheet * 2) << "cells out of sight were painted";
+
+    // Scrolled to the far end of the page, the cells there are drawn.
+    window->findChild<CanvasView*>()->verticalScrollBar()->setValue(
+        window->findChild<CanvasView*>()->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QRect visible = canvas()->visibleRegion().boundingRect();
+    QImage shown(visible.size(), QImage::Format_RGB32);
+    canvas()->render(&shown, QPoint(), QRegion(visible));
+    // The dashed border of a cell row crosses the visible part somewhere.
+    bool border = false;
+    for (int y = 0; y < shown.height() && !border; ++y) {
+        for (int x = 0; x < shown.width() && !border; ++x) {
+            border = shown.pixelColor(x, y) == QColor(120, 160, 220);
+        }
+    }
+    EXPECT_TRUE(border);
 }

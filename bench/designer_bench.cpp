@@ -1,0 +1,46 @@
+// Repainting the designer's page in a window of a fixed size: a grid of
+// 1000 x 1000 labels repaints as fast as a sheet of 3 x 8, since only the
+// cells in sight are drawn.
+#include "report/ui/designer/designcanvas.h"
+#include "report/ui/designer/designdocument.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "bench_designer";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        new QApplication(argc, argv); // lives as long as the process
+    }
+}
+
+void DesignerRepaint(benchmark::State& state) {
+    ensureApplication();
+    report::ReportTemplate tpl;
+    tpl.labels.labelWidth = 70;
+    tpl.labels.labelHeight = 37;
+    tpl.labels.across = static_cast<int>(state.range(0));
+    tpl.labels.down = static_cast<int>(state.range(1));
+    report::DesignDocument doc(tpl);
+    const QList<report::ReportDataSet*> none;
+    auto* canvas = new report::DesignCanvas(doc, none);
+    report::CanvasView view(canvas);
+    view.resize(1000, 750);
+    view.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        canvas->repaint();
+    }
+}
+
+} // namespace
+
+BENCHMARK(DesignerRepaint)->Args({3, 8})->Args({1000, 1000})->Unit(benchmark::kMillisecond);

@@ -3,12 +3,17 @@
 
 #include "platform/coredump.h"
 
+#include <csignal>
+
 // The program takes no arguments: everything it needs lies beside it.
 int main(int argc, char** argv) {
     // The process holds the database password: no core file may keep it.
     plat::forbidCoreDumps();
 
     TQuenbyApplication app(argc, argv);
+    // A file size limit makes the write that reaches it fail (EFBIG), which
+    // the writer reports; it must not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         TfrmQuenby form;
         form.show();

@@ -64,6 +64,19 @@ TEST(Output, PdfHasOneLabelPagePerRecordWithTextAndScannableBarcodes) {
     // 40 x 30 mm, in whole points as the PDF writer gives page sizes.
     const QString info = reporttesting::run(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QStringLiteral("113 x 85 pts"))) << info.toStdString();
+
+    // The PDF is written at 600 dpi: read at that resolution, unsmoothed,
+    // each of the 143 modules of 6901234567892 in the 38 mm box is 6 dots.
+    reporttesting::run(QStringLiteral("pdftoppm"),
+                       {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-aa"),
+                        QStringLiteral("no"), QStringLiteral("-aaVector"), QStringLiteral("no"),
+                        QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-f"),
+                        QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
+                        dir.filePath(QStringLiteral("dots"))});
+    const QImage page =
+        QImage(dir.filePath(QStringLiteral("dots.png"))).convertToFormat(QImage::Format_Grayscale8);
+    const int barsRow = qRound(20 * 600 / 25.4);
+    EXPECT_TRUE(reporttesting::wholeModules(reporttesting::barRuns(page, barsRow), 6));
 }
 
 TEST(Output, XlsxHasAHeaderRowAndOneRowPerLabel) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,59 @@ inline double unmatchedInk(const QImage& a, const QImage& b, int radius = 2) {
         }
     }
     return ink == 0 ? 0 : static_cast<double>(unmatched) / ink;
+}
+
+// The widths of the dark and light runs along one row of a grey image, from
+// its first dark pixel to its last: bar, space, bar ... .
+inline std::vector<int> barRuns(const QImage& grey, int y) {
+    const uchar* line = grey.constScanLine(y);
+    std::vector<int> runs;
+    bool dark = true;
+    for (int x = 0; x < grey.width(); ++x) {
+        const bool pixelDark = line[x] < 128;
+        if (runs.empty() && !pixelDark) {
+            continue;
+        }
+        if (!runs.empty() && pixelDark == dark) {
+            ++runs.back();
+        } else {
+            runs.push_back(1);
+            dark = pixelDark;
+        }
+    }
+    if (!runs.empty() && !dark) {
+        runs.pop_back();
+    }
+    return runs;
+}
+
+// Holds when every bar and space of runs is a whole number of modules of
+// `module` dots, and the narrowest bar and the narrowest space are one module.
+inline ::testing::AssertionResult wholeModules(const std::vector<int>& runs, int module) {
+    QStringList shown;
+    for (int run : runs) {
+        shown << QString::number(run);
+    }
+    const auto fail = [&](const char* what) {
+        return ::testing::AssertionFailure()
+               << what << " (module " << module << " dots): " << shown.join(' ').toStdString();
+    };
+    if (runs.size() < 3) {
+        return fail("no bars");
+    }
+    int narrowBar = runs[0];
+    int narrowSpace = runs[1];
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i] % module != 0) {
+            return fail("a run is no whole number of modules");
+        }
+        (i % 2 == 0 ? narrowBar : narrowSpace) =
+            std::min(i % 2 == 0 ? narrowBar : narrowSpace, runs[i]);
+    }
+    if (narrowBar != module || narrowSpace != module) {
+        return fail("narrow bar and narrow space differ from one module");
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace reporttesting

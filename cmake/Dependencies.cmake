@@ -20,6 +20,11 @@ if(NOT XLSXWRITER_FOUND)
     message(FATAL_ERROR "libxlsxwriter not found: install libxlsxwriter-dev")
 endif()
 
+find_package(Cups)
+if(NOT CUPS_FOUND)
+    message(FATAL_ERROR "libcups not found: install libcups2-dev")
+endif()
+
 # libzint ships neither a pkg-config nor a CMake file.
 find_library(ZINT_LIBRARY zint)
 find_path(ZINT_INCLUDE_DIR zint.h)

@@ -4,6 +4,7 @@
 
 #include "platform/exception.h"
 
+#include "defaultlabels.h"
 #include "reporttesting.h"
 #include "testservers.h"
 #include "xlsxreading.h"
@@ -15,33 +16,8 @@
 #include <gtest/gtest.h>
 
 using namespace report;
-using reporttesting::Item;
 
-namespace {
-
-// The default label template filled with three items.
-struct DefaultLabels {
-    DefaultLabels() {
-        data = reporttesting::labelDataSet({
-            {QStringLiteral("1001"), QStringLiteral("宫保鸡丁"), QStringLiteral("大份"),
-             QStringLiteral("6901234567892"), 125000},
-            {QStringLiteral("1002"), QStringLiteral("鱼香肉丝"), QStringLiteral("小份"),
-             QStringLiteral("ABC-778"), 99900},
-            {QStringLiteral("1003"), QStringLiteral("可乐"), QStringLiteral("330ml"),
-             QStringLiteral("6920000000017"), 35000},
-        });
-        ds.setUserName(QStringLiteral("条码打印"));
-        ds.setDataSet(data.get());
-        report.dataSets().append(&ds);
-        report.loadFromFile(testsupport::sourceDir() + QStringLiteral("/report/Quenby.fr3"));
-        report.prepareReport();
-    }
-    std::unique_ptr<plat::DataSet> data;
-    ReportDataSet ds;
-    Report report;
-};
-
-} // namespace
+using reporttesting::DefaultLabels;
 
 TEST(Output, PdfHasOneLabelPagePerRecordWithTextAndScannableBarcodes) {
     DefaultLabels labels;

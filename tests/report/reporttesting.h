@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,26 @@ inline ::testing::AssertionResult wholeModules(const std::vector<int>& runs, int
         return fail("narrow bar and narrow space differ from one module");
     }
     return ::testing::AssertionSuccess();
+}
+
+// Checks one label of the default template as a 203 dpi printer prints it:
+// 320 x 240 dots (40 x 30 mm), upright (its barcode scans below the 14 mm line
+// and nothing scans above it), the barcode reads as `symbol`, and
+// every bar and space is a whole number of 2-dot modules.
+inline void expectDefaultLabelAt203Dpi(const QImage& label, const QString& symbol) {
+    ASSERT_EQ(label.size(), QSize(320, 240));
+    const QImage grey = label.convertToFormat(QImage::Format_Grayscale8);
+    QTemporaryDir dir;
+    const auto decode = [&](const QImage& image, const QString& name) {
+        const QString path = dir.filePath(name);
+        image.save(path);
+        return decodeImage(path);
+    };
+    EXPECT_EQ(decode(grey, QStringLiteral("label.png")), QStringList{symbol});
+    EXPECT_EQ(decode(grey.copy(0, 110, 320, 130), QStringLiteral("lower.png")),
+              QStringList{symbol});
+    EXPECT_EQ(decode(grey.copy(0, 0, 320, 110), QStringLiteral("upper.png")), QStringList());
+    EXPECT_TRUE(wholeModules(barRuns(grey, 140), 2));
 }
 
 } // namespace reporttesting

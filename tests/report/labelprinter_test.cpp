@@ -1,10 +1,14 @@
 #include "report/rasterout.h"
+#include "report/rasterqueue.h"
+
+#include "platform/exception.h"
 
 #include "defaultlabels.h"
 #include "labelstream.h"
 #include "reporttesting.h"
 #include "testservers.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -54,4 +58,38 @@ TEST(LabelPrinter, RasterLabelsPrintDotForDotOnZplAndEplPrinters) {
                                       .convertToFormat(QImage::Format_Grayscale8));
         }
     }
+}
+
+TEST(LabelPrinter, QueuesTakingRasterAreFoundWithTheirOwnResolution) {
+    QUENBY_NEED_ZPL_PRINTER(zpl);
+    QUENBY_NEED_EPL_PRINTER(epl);
+    QUENBY_NEED_PRINTER(pdf);
+    // A ZPL queue set to 300 dpi, for this test only.
+    const QString fine = QStringLiteral("QuenbyZPL300_%1").arg(QCoreApplication::applicationPid());
+    reporttesting::run(QStringLiteral("lpadmin"),
+                       {QStringLiteral("-p"), fine, QStringLiteral("-E"), QStringLiteral("-v"),
+                        QStringLiteral("file:///dev/null"), QStringLiteral("-m"),
+                        QStringLiteral("drv:///sample.drv/zebra.ppd"), QStringLiteral("-o"),
+                        QStringLiteral("Resolution=300dpi")});
+    struct Case {
+        QString printer;
+        int dpi;
+    };
+    for (const Case& c : {Case{zpl->printer, 203}, Case{epl->printer, 203}, Case{fine, 300},
+                          Case{pdf->printer, 0}}) {
+        EXPECT_EQ(rasterResolution(CUPS_HTTP_DEFAULT, c.printer), c.dpi) << c.printer.toStdString();
+    }
+    reporttesting::run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), fine});
+
+    // No print server there: an error naming the printer, not a guess.
+    cupsSetServer("127.0.0.1:1");
+    try {
+        rasterResolution(CUPS_HTTP_DEFAULT, zpl->printer);
+        ADD_FAILURE() << "no error";
+    } catch (const plat::Exception& e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("无法读取打印机[%1]的驱动信息: ").arg(zpl->printer)))
+            << e.message().toStdString();
+    }
+    cupsSetServer(nullptr);
 }

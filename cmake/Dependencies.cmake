@@ -1,6 +1,6 @@
 # Finds the project's dependencies; every failure names the Debian package
 # that provides the missing piece (scripts/install-deps installs them all).
-find_package(Qt6 COMPONENTS Core Gui Widgets PrintSupport Sql Test)
+find_package(Qt6 COMPONENTS Core Gui Widgets PrintSupport Sql Test Network)
 if(NOT Qt6_FOUND)
     message(FATAL_ERROR "Qt 6 not found: install qt6-base-dev and libgl-dev")
 endif()
@@ -21,7 +21,7 @@ if(NOT XLSXWRITER_FOUND)
 endif()
 
 find_package(Cups)
-if(NOT CUPS_FOUND)
+if(NOT Cups_FOUND)
     message(FATAL_ERROR "libcups not found: install libcups2-dev")
 endif()
 

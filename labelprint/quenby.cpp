@@ -7,15 +7,16 @@
 
 #include "framework/app.h"
 #include "platform/exception.h"
+#include "platform/printserver.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -190,7 +191,13 @@ void TfrmQuenby::InitUI() {
         Guarded([this, APos] { ListView1MouseMove(APos.x(), APos.y()); })();
     });
 
-    ComboBox_Prints->addItems(QPrinterInfo::availablePrinterNames());
+    // A print server that is gone or does not answer is reported, and the
+    // window opens without printers.
+    try {
+        ComboBox_Prints->addItems(plat::installedPrinterNames());
+    } catch (...) {
+        HandleCurrentException();
+    }
     ComboBox_Prints->setCurrentIndex(
         ComboBox_Prints->findText(ReadPrinterName(), Qt::MatchFixedString));
 }
@@ -279,6 +286,18 @@ void TfrmQuenby::ComboBox_PrintsChange() {
 }
 
 void TfrmQuenby::PrintLabels(int AIndex, bool ADesign, const QString& APrinterName) {
+    // The request runs the library's windows and its print progress inside
+    // this call: a click made meanwhile starts no second request.
+    if (FRequestRunning) {
+        return;
+    }
+    FRequestRunning = true;
+    const auto done = qScopeGuard([this] {
+        // Clicks made while the window could not react are still waiting:
+        // they arrive now, while the request still counts as running.
+        QCoreApplication::processEvents();
+        FRequestRunning = false;
+    });
     PrintLabelRows(*FData, AIndex, ADesign, APrinterName);
 }
 

@@ -196,4 +196,6 @@ private:
     int SelectedRow() const;
 
     TPrintListModel* FListModel = nullptr;
+    // A print or design request is under way (PrintLabels).
+    bool FRequestRunning = false;
 };

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <array>
@@ -178,7 +179,8 @@ void TfrmPrintView::BindData(const PvVariant& ATitle, const PvVariant& ATemplate
     if (ADataSetList.type != PV_ARRAY) {
         throw plat::Exception(QStringLiteral("传入的数据集列表格式不正确"));
     }
-    Label1->setText(QStringLiteral("报表:") + printlib::variantToText(ATitle));
+    const QString title = printlib::variantToText(ATitle);
+    Label1->setText(QStringLiteral("报表:") + title);
     Label1->adjustSize();
 
     FDataSetList.clear();
@@ -196,6 +198,7 @@ void TfrmPrintView::BindData(const PvVariant& ATitle, const PvVariant& ATemplate
     Report1.printOptions.printer = printer;
     Report1.printOptions.copies = printlib::variantToInteger(ACopies);
     Report1.printOptions.showDialog = trimBlanks(printer).isEmpty();
+    Report1.printOptions.title = title;
 }
 
 report::ReportDataSet* TfrmPrintView::MakeReportDataSet(const PvVariant& AElement) {
@@ -260,6 +263,9 @@ void TfrmPrintView::runGuarded(const std::function<void()>& handler) {
 }
 
 void TfrmPrintView::Action_PrintExecute() {
+    // Clicks made while the print runs must not start a second one.
+    Action_Print->setEnabled(false);
+    const auto enable = qScopeGuard([this] { Action_Print->setEnabled(true); });
     Report1.prepareReport();
     report::printReport(Report1, this);
 }

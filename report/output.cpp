@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -25,50 +23,36 @@ void setPageOf(QPagedPaintDevice& device, const ReportTemplate& tpl) {
                                      QPageLayout::Millimeter));
 }
 
-void paintAll(QPagedPaintDevice& device, QPainter& painter, const PreparedReport& prepared,
-              double unitsPerMm) {
-    for (int i = 0; i < prepared.pageCount(); ++i) {
-        if (i > 0) {
-            device.newPage();
-        }
-        paintPage(painter, prepared, i, unitsPerMm);
-    }
-}
-
 } // namespace
 
-void setUpPrinter(QPrinter& printer, const PreparedReport& prepared, int copies) {
+QSizeF mediaOf(const ReportTemplate& tpl) {
+    if (tpl.page.paper == QLatin1String("Custom")) {
+        return tpl.page.pageSize();
+    }
+    return QSizeF(tpl.page.paperWidth, tpl.page.paperHeight);
+}
+
+bool printPages(const PreparedReport& prepared, const QString& printer, const QString& title,
+                int copies, const PageDone& pageDone) {
     if (copies < 1) {
         throw plat::Exception(QStringLiteral("打印份数[%1]不正确: 至少为1").arg(copies));
     }
-    setPageOf(printer, prepared.reportTemplate());
-    printer.setFullPage(true);
-    printer.setCopyCount(copies);
-}
-
-void selectPrinter(QPrinter& printer, const QString& name) {
-    if (QPrinterInfo::printerInfo(name).isNull()) {
-        throw plat::Exception(QStringLiteral("打印机[%1]不存在或没有安装").arg(name));
-    }
-    printer.setPrinterName(name);
-}
-
-void printPages(QPrinter& printer, const PreparedReport& prepared) {
     if (prepared.pageCount() == 0) {
-        return;
+        return true;
     }
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        throw plat::Exception(
-            QStringLiteral("无法在打印机[%1]上开始打印").arg(printer.printerName()));
-    }
-    paintAll(printer, painter, prepared, printer.resolution() / 25.4);
-    if (!painter.end()) {
-        throw plat::Exception(QStringLiteral("打印机[%1]打印失败").arg(printer.printerName()));
-    }
+    const JobTicket ticket{printer, title, copies, mediaOf(prepared.reportTemplate())};
+    return submitJob(ticket, pdfDocument(prepared), pageDone);
 }
 
-void writePdf(const PreparedReport& prepared, QIODevice& device, int dpi) {
+JobDocument pdfDocument(const PreparedReport& prepared) {
+    return JobDocument{QStringLiteral("application/pdf"),
+                       [&prepared](QIODevice& job, const PageDone& pageDone) {
+                           return writePdf(prepared, job, 600, pageDone);
+                       }};
+}
+
+bool writePdf(const PreparedReport& prepared, QIODevice& device, int dpi,
+              const PageDone& pageDone) {
     QPdfWriter writer(&device);
     writer.setResolution(dpi);
     writer.setCreator(QStringLiteral("Quenby"));
@@ -77,8 +61,22 @@ void writePdf(const PreparedReport& prepared, QIODevice& device, int dpi) {
     if (!painter.begin(&writer)) {
         throw plat::Exception(QStringLiteral("无法生成PDF"));
     }
-    paintAll(writer, painter, prepared, dpi / 25.4);
+    for (int i = 0; i < prepared.pageCount(); ++i) {
+        if (i > 0) {
+            writer.newPage();
+        }
+        paintPage(painter, prepared, i, dpi / 25.4);
+        if (!pageDone(i + 1)) {
+            painter.end();
+            return false;
+        }
+    }
     painter.end();
+    return true;
+}
+
+void writePdf(const PreparedReport& prepared, QIODevice& device, int dpi) {
+    writePdf(prepared, device, dpi, [](int) { return true; });
 }
 
 void exportPdf(const PreparedReport& prepared, const QString& path) {

@@ -4,25 +4,38 @@
 
 #include <QString>
 
+#include "printjob.h"
+
+#include <QSizeF>
+#include <QString>
+
 class QIODevice;
-class QPrinter;
 
 namespace report {
 
 class PreparedReport;
 
-// Sets printer up for the pages: the paper of the template, the whole sheet
-// as drawing area (no printer margins, so that positions on paper match the
-// template), and the copies. Raises plat::Exception for a copy count below 1.
-void setUpPrinter(QPrinter& printer, const PreparedReport& prepared, int copies);
-// Selects the named printer; raises plat::Exception when no printer of that
-// name is installed, rather than printing on another one.
-void selectPrinter(QPrinter& printer, const QString& name);
-// Draws every page on a printer that is set up; raises plat::Exception when
-// the printer cannot be opened. A report without pages prints nothing.
-void printPages(QPrinter& printer, const PreparedReport& prepared);
+// The media a print of the template asks for, in mm, the width across the
+// feed: a named paper as its upright sheet (the server turns a landscape
+// page onto it), a custom paper as the page is drawn, so that a 40 x 30 mm
+// label arrives 40 mm across and 30 mm along the feed.
+QSizeF mediaOf(const ReportTemplate& tpl);
 
-// Writes the pages as PDF to device, at the given resolution.
+// Hands the pages to the named print queue as one PDF job with the job name,
+// the copies and the template's media (submitJob). pageDone is told after
+// each page; false from it cancels the job, and the result is false. Raises
+// plat::Exception for a copy count below 1 and for every failure of the
+// hand-over, naming the printer. A report without pages prints nothing.
+bool printPages(const PreparedReport& prepared, const QString& printer, const QString& title,
+                int copies, const PageDone& pageDone);
+
+// The pages as a PDF document for a print job, at printer resolution.
+JobDocument pdfDocument(const PreparedReport& prepared);
+
+// Writes the pages as PDF to device, at the given resolution, page by page:
+// pageDone is told after each page and stops the document when it returns
+// false (the result is false then).
+bool writePdf(const PreparedReport& prepared, QIODevice& device, int dpi, const PageDone& pageDone);
 void writePdf(const PreparedReport& prepared, QIODevice& device, int dpi = 600);
 // Writes the pages as a PDF file, replacing it in one step.
 void exportPdf(const PreparedReport& prepared, const QString& path);

@@ -17,6 +17,7 @@ struct PrintOptions {
     QString printer; // as given; an installed printer's name unless showDialog
     int copies = 1;
     bool showDialog = false; // ask for the printer with the print dialog first
+    QString title;           // the job's name in the print queue
 };
 
 // A report: its template (with the file it came from), the data sets it is

@@ -3,6 +3,7 @@
 #include "labelprint/tz4selectarchitem_view.h"
 #include "quenbywindow.h"
 
+#include "cupstesting.h"
 #include "framework/logger.h"
 #include "guiscript.h"
 #include "modaldriver.h"
@@ -17,9 +18,11 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTreeWidget>
 
 #include <optional>
@@ -111,6 +114,14 @@ void clickCell(TfrmQuenby& AWindow, int ARow, int AColumn) {
     QTest::mouseClick(
         AWindow.ListView1->viewport(), Qt::LeftButton, {},
         AWindow.ListView1->visualRect(AWindow.ListView1->model()->index(ARow, AColumn)).center());
+}
+
+// A click that comes through the window system, as the operator's does: a
+// window that a modal window blocks does not get it.
+void clickThroughWindow(QWidget* AWidget) {
+    QWidget* top = AWidget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                      AWidget->mapTo(top, AWidget->rect().center()));
 }
 
 const QString kKungPao = QStringLiteral("CODE-128:6901234500011");
@@ -390,4 +401,50 @@ TEST_F(WindowTest, ALogThatCannotBeMadeIsReportedAndTheWindowIsSetUpAnyway) {
     QFile::remove(configFile());
     w.InitLog(); // the log of the cases that follow
     EXPECT_EQ(mainLogger()->GetConfig().rLogPath, inProgramDir("Main/"));
+}
+
+TEST_F(WindowTest, AClickOnPrintDuringAPrintStartsNoSecondJobAndCancelStopsThePrint) {
+    QUENBY_NEED_PRINTER(server);
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 6);
+    addRows(w, {{0, 500}, {1, 500}, {2, 500}, {3, 500}, {4, 500}, {5, 500}});
+    w.ComboBox_Prints->setCurrentIndex(w.ComboBox_Prints->findText(server->printer));
+    const size_t jobsBefore = testsupport::printJobs(server->printer).size();
+    const QStringList pdfsBefore = testsupport::pdfFiles(*server);
+
+    bool progressShown = false;
+    testsupport::whenModal("QProgressDialog", [&](QWidget* progress) {
+        progressShown = true;
+        clickThroughWindow(w.Btn_Print);
+        clickThroughWindow(w.Btn_Print);
+        clickThroughWindow(progress->findChild<QPushButton*>());
+    });
+    clickThroughWindow(w.Btn_Print);
+    EXPECT_TRUE(progressShown);
+    QTest::qWait(2000);
+    const auto jobs = testsupport::printJobs(server->printer);
+    ASSERT_EQ(jobs.size(), jobsBefore + 1) << "one job, not one per click";
+    EXPECT_TRUE(jobs.back().state == 7 || jobs.back().state == 8) // canceled or aborted
+        << "job state " << jobs.back().state;
+    EXPECT_EQ(testsupport::pdfFiles(*server), pdfsBefore);
+}
+
+TEST_F(WindowTest, APrintServerThatDoesNotAnswerIsReportedAtStartUp) {
+    QTcpServer silent; // accepts connections and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+    testsupport::UseCupsServer use(address);
+    auto errors = std::make_shared<QStringList>();
+    GuiScript script;
+    script.onModal<QMessageBox>([errors](QMessageBox* box) {
+        *errors << box->text();
+        box->accept();
+    });
+    script.start();
+    TfrmQuenby& w = openWindow();
+    EXPECT_EQ(
+        *errors,
+        QStringList{
+            QStringLiteral("无法读取打印机列表: 打印服务器[%1]在5秒内没有响应").arg(address)});
+    EXPECT_EQ(w.ComboBox_Prints->count(), 0);
 }

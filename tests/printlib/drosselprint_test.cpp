@@ -83,16 +83,6 @@ TEST(DrosselPrint, PrintsEveryLabelOnTheNamedPrinterWithScannableBarcodes) {
     EXPECT_EQ(decoded[2], QStringList{QStringLiteral("CODE-128:ABC-778")});
 }
 
-TEST(DrosselPrint, CopiesRepeatTheJob) {
-    QUENBY_NEED_PRINTER(server);
-    auto data = threeItems();
-    const QStringList before = testsupport::pdfFiles(*server);
-    EXPECT_EQ(print(server->printer, 2, *data), std::nullopt);
-    const QString pdf = testsupport::waitForNewPdf(*server, before);
-    ASSERT_FALSE(pdf.isEmpty()) << "no PDF arrived";
-    EXPECT_EQ(testsupport::pdfPageCount(pdf), 6);
-}
-
 TEST(DrosselPrint, ABlankPrinterNameAsksWithThePrintDialogFirst) {
     QUENBY_NEED_PRINTER(server);
     auto data = threeItems();

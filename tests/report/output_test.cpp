@@ -10,7 +10,6 @@
 #include "xlsxreading.h"
 
 #include <QFile>
-#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -82,18 +81,37 @@ TEST(Output, XlsxHasAHeaderRowAndOneRowPerLabel) {
                  plat::Exception);
 }
 
-TEST(Output, PrinterSetUpRefusesUnknownPrintersAndBadCopies) {
-    DefaultLabels labels;
-    QPrinter printer;
-    try {
-        selectPrinter(printer, QStringLiteral("没有这台打印机"));
-        ADD_FAILURE() << "an unknown printer was accepted";
-    } catch (const plat::Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("打印机[没有这台打印机]不存在或没有安装"));
+TEST(Output, TheMediaIsTheLabelAsDrawnAndANamedPaperUpright) {
+    struct Case {
+        const char* paper;
+        double width;
+        double height;
+        QPageLayout::Orientation orientation;
+        QSizeF media;
+    };
+    const Case cases[] = {
+        {"Custom", 40, 30, QPageLayout::Portrait, {40, 30}},
+        {"Custom", 30, 40, QPageLayout::Landscape, {40, 30}},
+        {"Custom", 60, 100, QPageLayout::Portrait, {60, 100}},
+        {"A4", 210, 297, QPageLayout::Landscape, {210, 297}},
+    };
+    for (const Case& c : cases) {
+        ReportTemplate tpl;
+        tpl.page.paper = QLatin1String(c.paper);
+        tpl.page.paperWidth = c.width;
+        tpl.page.paperHeight = c.height;
+        tpl.page.orientation = c.orientation;
+        EXPECT_EQ(mediaOf(tpl), c.media) << c.paper << " " << c.width << "x" << c.height;
     }
-    EXPECT_THROW(setUpPrinter(printer, *labels.report.prepared(), 0), plat::Exception);
-    setUpPrinter(printer, *labels.report.prepared(), 2);
-    EXPECT_EQ(printer.copyCount(), 2);
-    EXPECT_TRUE(printer.fullPage());
-    EXPECT_EQ(printer.pageLayout().fullRect(QPageLayout::Millimeter).size(), QSizeF(40, 30));
+}
+
+TEST(Output, APrintWithoutCopiesIsRefusedBeforeThePrinterIsAsked) {
+    DefaultLabels labels;
+    try {
+        printPages(*labels.report.prepared(), QStringLiteral("没有这台打印机"),
+                   QStringLiteral("条码打印"), 0, [](int) { return true; });
+        ADD_FAILURE() << "no copies were accepted";
+    } catch (const plat::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("打印份数[0]不正确: 至少为1"));
+    }
 }

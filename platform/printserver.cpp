@@ -1,0 +1,125 @@
+#include "printserver.h"
+
+#include "exception.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace plat {
+namespace {
+
+QString serverName() {
+    const QString host = QString::fromLocal8Bit(cupsServer());
+    if (host.startsWith(QLatin1Char('/'))) {
+        return host; // the local server's socket
+    }
+    return host + QLatin1Char(':') + QString::number(ippPort());
+}
+
+} // namespace
+
+PrintServer::PrintServer()
+    : m_name(serverName()) {
+    errno = 0;
+    m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                          kPrintServerTimeoutSeconds * 1000, nullptr);
+    if (!m_http) {
+        const QString reason =
+            errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                       : QStringLiteral("%1秒内没有响应").arg(kPrintServerTimeoutSeconds);
+        throw Exception(QStringLiteral("无法连接打印服务器[%1]: %2").arg(m_name, reason));
+    }
+    httpSetTimeout(m_http, kPrintServerTimeoutSeconds, &PrintServer::giveUp, this);
+}
+
+PrintServer::~PrintServer() {
+    httpClose(m_http);
+}
+
+int PrintServer::giveUp(http_t*, void* server) {
+    static_cast<PrintServer*>(server)->m_timedOut = true;
+    return 0;
+}
+
+QString PrintServer::lastError() const {
+    if (m_timedOut) {
+        return QStringLiteral("打印服务器[%1]在%2秒内没有响应")
+            .arg(m_name)
+            .arg(kPrintServerTimeoutSeconds);
+    }
+    // A connection that broke leaves no answer of the server, only the
+    // system's reason.
+    if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE && httpError(m_http) != 0) {
+        return QString::fromLocal8Bit(std::strerror(httpError(m_http)));
+    }
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
+// The library's own look-ups (named queue, list of queues) fall back to a
+// connection of their own without a time-out when the server does not
+// answer, so the requests here are made on this connection only.
+ipp_t* PrintServer::ask(ipp_t* request, const char* resource) {
+    ipp_t* response = cupsDoRequest(m_http, request, resource);
+    if (m_timedOut) {
+        ippDelete(response);
+        return nullptr;
+    }
+    return response;
+}
+
+QStringList PrintServer::printerNames() {
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-name");
+    ipp_t* response = ask(request, "/");
+    // A server without queues answers "not found": an empty list, no failure.
+    if (!response || (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
+                      cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)) {
+        ippDelete(response);
+        throw Exception(QStringLiteral("无法读取打印机列表: %1").arg(lastError()));
+    }
+    QStringList names;
+    for (ipp_attribute_t* a = ippFindAttribute(response, "printer-name", IPP_TAG_NAME); a;
+         a = ippFindNextAttribute(response, "printer-name", IPP_TAG_NAME)) {
+        names << QString::fromUtf8(ippGetString(a, 0, nullptr));
+    }
+    ippDelete(response);
+    return names;
+}
+
+cups_dest_t* PrintServer::queue(const QString& printer) {
+    const QByteArray name = printer.toUtf8();
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", name.constData());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-uri-supported");
+    ipp_t* response = ask(request, "/");
+    if (response && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+        ippDelete(response);
+        throw Exception(QStringLiteral("打印机[%1]不存在或没有安装").arg(printer));
+    }
+    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        ippDelete(response);
+        throw Exception(QStringLiteral("无法读取打印机[%1]: %2").arg(printer, lastError()));
+    }
+    // The queue as the library's destination functions take it: its name
+    // and the address where the server serves it.
+    ipp_attribute_t* served = ippFindAttribute(response, "printer-uri-supported", IPP_TAG_URI);
+    const QByteArray address(served ? ippGetString(served, 0, nullptr) : uri);
+    ippDelete(response);
+    cups_dest_t* dest = nullptr;
+    cupsAddDest(name.constData(), nullptr, 0, &dest);
+    dest->num_options = cupsAddOption("printer-uri-supported", address.constData(),
+                                      dest->num_options, &dest->options);
+    return dest;
+}
+
+QStringList installedPrinterNames() {
+    PrintServer server;
+    return server.printerNames();
+}
+
+} // namespace plat

@@ -1,0 +1,172 @@
+#include "printjob.h"
+
+#include "platform/exception.h"
+#include "platform/printserver.h"
+
+#include <QIODevice>
+
+#include <cstdlib>
+#include <memory>
+
+namespace report {
+namespace {
+
+// The job's document on its way to the server: every write goes straight
+// into the request, nothing is gathered here.
+class JobStream : public QIODevice {
+public:
+    explicit JobStream(http_t* http)
+        : m_http(http) {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    bool failed() const { return m_failed; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (m_failed) {
+            return -1;
+        }
+        if (cupsWriteRequestData(m_http, data, static_cast<size_t>(size)) != HTTP_STATUS_CONTINUE) {
+            m_failed = true;
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    http_t* m_http;
+    bool m_failed = false;
+};
+
+struct DestFree {
+    void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+};
+using Dest = std::unique_ptr<cups_dest_t, DestFree>;
+
+struct DestInfoFree {
+    void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
+};
+
+// Sizes closer than this (hundredths of a millimetre) are the same paper.
+constexpr int kMediaTolerance = 50;
+
+// The queue's name for media of the ticket's size, the width across the
+// feed: its own name for a paper of that size, else the standard or custom
+// size name when the queue takes it. Raises plat::Exception when it takes
+// neither, so that nothing prints on whatever paper the queue has.
+QByteArray queueMedia(plat::PrintServer& server, cups_dest_t* dest, const JobTicket& ticket) {
+    const std::unique_ptr<cups_dinfo_t, DestInfoFree> info(cupsCopyDestInfo(server.http(), dest));
+    if (!info) {
+        throw plat::Exception(
+            QStringLiteral("无法读取打印机[%1]的纸张: %2").arg(ticket.printer, server.lastError()));
+    }
+    const int width = qRound(ticket.mediaMm.width() * 100);
+    const int length = qRound(ticket.mediaMm.height() * 100);
+    const int count =
+        cupsGetDestMediaCount(server.http(), dest, info.get(), CUPS_MEDIA_FLAGS_DEFAULT);
+    for (int i = 0; i < count; ++i) {
+        cups_size_t size{};
+        if (cupsGetDestMediaByIndex(server.http(), dest, info.get(), i, CUPS_MEDIA_FLAGS_DEFAULT,
+                                    &size) &&
+            std::abs(size.width - width) <= kMediaTolerance &&
+            std::abs(size.length - length) <= kMediaTolerance) {
+            return QByteArray(size.media);
+        }
+    }
+    // The size's name lives in a buffer that the check itself reuses.
+    const pwg_media_t* pwg = pwgMediaForSize(width, length);
+    const QByteArray name = pwg ? QByteArray(pwg->pwg) : QByteArray();
+    if (!name.isEmpty() &&
+        cupsCheckDestSupported(server.http(), dest, info.get(), CUPS_MEDIA, name.constData())) {
+        return name;
+    }
+    throw plat::Exception(QStringLiteral("打印机[%1]不支持%2 x %3 mm的纸张, 没有打印")
+                              .arg(ticket.printer)
+                              .arg(ticket.mediaMm.width())
+                              .arg(ticket.mediaMm.height()));
+}
+
+// Cancels a job that will not be completed, on a connection of its own: the
+// job's connection may be in the middle of its document. When the server
+// is gone there is nothing left to cancel.
+void cancelJob(const QByteArray& printer, int job) {
+    try {
+        plat::PrintServer server;
+        cupsCancelJob2(server.http(), printer.constData(), job, 0);
+    } catch (const plat::Exception&) {
+    }
+}
+
+// Sends the job on one connection; job receives its id as soon as it exists.
+// Returns false when pageDone stopped the document before its end.
+bool sendJob(const JobTicket& ticket, const JobDocument& document, const PageDone& pageDone,
+             int& job) {
+    const QByteArray printer = ticket.printer.toUtf8();
+    const QByteArray title = ticket.title.toUtf8();
+    plat::PrintServer server;
+    const Dest dest(server.queue(ticket.printer));
+    const QByteArray media = queueMedia(server, dest.get(), ticket);
+
+    cups_option_t* options = nullptr;
+    int optionCount = 0;
+    optionCount = cupsAddOption(CUPS_COPIES, QByteArray::number(ticket.copies).constData(),
+                                optionCount, &options);
+    optionCount = cupsAddOption(CUPS_MEDIA, media.constData(), optionCount, &options);
+    job =
+        cupsCreateJob(server.http(), printer.constData(), title.constData(), optionCount, options);
+    cupsFreeOptions(optionCount, options);
+    if (job == 0) {
+        throw plat::Exception(
+            QStringLiteral("打印机[%1]拒绝了打印作业: %2").arg(ticket.printer, server.lastError()));
+    }
+    if (cupsStartDocument(server.http(), printer.constData(), job, title.constData(),
+                          document.format.toUtf8().constData(), 1) != HTTP_STATUS_CONTINUE) {
+        throw plat::Exception(QStringLiteral("打印机[%1]没有接收打印文档: %2")
+                                  .arg(ticket.printer, server.lastError()));
+    }
+    JobStream stream(server.http());
+    bool stopped = false;
+    document.write(stream, [&](int pages) {
+        if (stream.failed()) {
+            return false;
+        }
+        stopped = !pageDone(pages);
+        return !stopped;
+    });
+    if (stream.failed()) {
+        throw plat::Exception(QStringLiteral("打印作业在发送到打印机[%1]时中断: %2")
+                                  .arg(ticket.printer, server.lastError()));
+    }
+    if (stopped) {
+        return false; // the document stays unfinished: the server never prints it
+    }
+    if (cupsFinishDocument(server.http(), printer.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        throw plat::Exception(QStringLiteral("打印机[%1]没有完成打印作业: %2")
+                                  .arg(ticket.printer, server.lastError()));
+    }
+    return true;
+}
+
+} // namespace
+
+bool submitJob(const JobTicket& ticket, const JobDocument& document, const PageDone& pageDone) {
+    int job = 0;
+    bool complete = false;
+    try {
+        complete = sendJob(ticket, document, pageDone, job);
+    } catch (...) {
+        // Nothing of a failed job may print later, when the server recovers.
+        if (job != 0) {
+            cancelJob(ticket.printer.toUtf8(), job);
+        }
+        throw;
+    }
+    if (!complete) {
+        cancelJob(ticket.printer.toUtf8(), job);
+    }
+    return complete;
+}
+
+} // namespace report

@@ -1,0 +1,160 @@
+// The hand-over of a print to the print server: what the job asks of the
+// queue, and how a refused job, a missing queue, a queue without the label's
+// paper and a server that stops or never answers end the print.
+#include "drosselcall.h"
+
+#include "cupstesting.h"
+#include "testservers.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace drosseltest;
+using testsupport::printJobs;
+using testsupport::runCupsCommand;
+
+namespace {
+
+std::optional<QString> print(const QString& printer, int copies, const plat::DataSet& data) {
+    return callExport("VellumEx_Print", text(QStringLiteral("条码打印")), text(kDefaultTemplate),
+                      text(printer), plat::Variant::fromInt32(copies), labelList(data));
+}
+
+// n labels of the default template.
+std::unique_ptr<plat::DataSet> manyItems(int n) {
+    std::vector<reporttesting::Item> items;
+    for (int i = 0; i < n; ++i) {
+        items.push_back({QString::number(1000 + i), QStringLiteral("宫保鸡丁"),
+                         QStringLiteral("大份"),
+                         QStringLiteral("69%1").arg(i, 11, 10, QLatin1Char('0')), 125000});
+    }
+    return reporttesting::labelDataSet(items);
+}
+
+// The page size of a PDF's first page in points, as pdfinfo reads it.
+QString pdfPageSize(const QString& pdf) {
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    info.waitForFinished();
+    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith(QLatin1String("Page size:"))) {
+            return line.mid(10).trimmed();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(DrosselHandOver, TheJobCarriesTheTitleTheCopiesAndTheLabelsMedia) {
+    QUENBY_NEED_PRINTER(server);
+    auto data = threeItems();
+    const QStringList before = testsupport::pdfFiles(*server);
+    EXPECT_EQ(print(server->printer, 2, *data), std::nullopt);
+    const QString pdf = testsupport::waitForNewPdf(*server, before);
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF arrived";
+    EXPECT_EQ(testsupport::pdfPageCount(pdf), 3); // the PDF printer writes one copy
+    const auto jobs = printJobs(server->printer);
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_EQ(jobs.back().name, QStringLiteral("条码打印"));
+    EXPECT_EQ(jobs.back().copies, 2);
+    // 40 mm across the feed, 30 mm along it.
+    EXPECT_EQ(jobs.back().media, QStringLiteral("custom_40x30mm_40x30mm"));
+}
+
+TEST(DrosselHandOver, TheMediaIsTheLabelsWhicheverQueueIsTheDefault) {
+    QUENBY_NEED_PRINTER(shared);
+    testsupport::OwnCupsServer own;
+    ASSERT_TRUE(own.started());
+    runCupsCommand(QStringLiteral("lpadmin"), {"-p", "Sheets", "-E", "-v", "file:/dev/null", "-m",
+                                               "drv:///sample.drv/generic.ppd"});
+    runCupsCommand(QStringLiteral("lpadmin"), {"-d", "Sheets"});
+
+    auto data = threeItems();
+    const QStringList before = testsupport::pdfFiles(own.printer());
+    EXPECT_EQ(print(own.printer().printer, 1, *data), std::nullopt);
+    const QString pdf = testsupport::waitForNewPdf(own.printer(), before);
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF arrived";
+    const auto jobs = printJobs(own.printer().printer);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs.back().media, QStringLiteral("custom_40x30mm_40x30mm"));
+    // The PDF printer sets every page upright: 30 x 40 mm, not the default
+    // queue's sheet.
+    EXPECT_EQ(pdfPageSize(pdf), QStringLiteral("85 x 113 pts"));
+}
+
+TEST(DrosselHandOver, ARefusedJobAMissingQueueOrAPaperItCannotTakeEndsWithItsMessage) {
+    QUENBY_NEED_PRINTER(server);
+    auto data = threeItems();
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString queue = QStringLiteral("Quenby_Labels_") + pid;
+    const QString sheets = QStringLiteral("Quenby_Sheets_") + pid;
+    runCupsCommand(QStringLiteral("lpadmin"), {"-p", queue, "-E", "-v", "file:/dev/null", "-P",
+                                               "/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd"});
+    // A driver without custom paper sizes.
+    runCupsCommand(QStringLiteral("lpadmin"), {"-p", sheets, "-E", "-v", "file:/dev/null", "-m",
+                                               "drv:///sample.drv/generic.ppd"});
+
+    EXPECT_EQ(print(queue, 1, *data), std::nullopt);
+    ASSERT_EQ(printJobs(queue).size(), 1u);
+
+    runCupsCommand(QStringLiteral("cupsreject"), {queue});
+    const auto refused = print(queue, 1, *data);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->startsWith(QStringLiteral("打印机[%1]拒绝了打印作业: ").arg(queue)))
+        << refused->toStdString();
+    EXPECT_GT(refused->size(), QStringLiteral("打印机[%1]拒绝了打印作业: ").arg(queue).size());
+    EXPECT_EQ(printJobs(queue).size(), 1u);
+
+    runCupsCommand(QStringLiteral("lpadmin"), {"-x", queue});
+    EXPECT_EQ(print(queue, 1, *data), QStringLiteral("打印机[%1]不存在或没有安装").arg(queue));
+
+    EXPECT_EQ(print(sheets, 1, *data),
+              QStringLiteral("打印机[%1]不支持40 x 30 mm的纸张, 没有打印").arg(sheets));
+    EXPECT_TRUE(printJobs(sheets).empty());
+    runCupsCommand(QStringLiteral("lpadmin"), {"-x", sheets});
+}
+
+TEST(DrosselHandOver, AServerStoppedDuringThePrintEndsItWithItsMessage) {
+    QUENBY_NEED_PRINTER(shared);
+    testsupport::OwnCupsServer own;
+    ASSERT_TRUE(own.started());
+    auto data = manyItems(3000);
+    // The server goes while the labels stream into the job: the progress
+    // window lets the timer run once it shows.
+    QTimer::singleShot(1500, [&own] { own.kill(); });
+    const auto failure = print(own.printer().printer, 1, *data);
+    ASSERT_TRUE(failure.has_value()) << "the print reported success";
+    EXPECT_TRUE(failure->contains(QStringLiteral("打印机[%1]").arg(own.printer().printer)))
+        << failure->toStdString();
+    EXPECT_TRUE(testsupport::pdfFiles(own.printer()).isEmpty());
+}
+
+TEST(DrosselHandOver, AServerThatNeverAnswersEndsThePrintAfterAFewSeconds) {
+    // Accepts connections (the system does that for it) and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+    testsupport::UseCupsServer use(address);
+    auto data = threeItems();
+    const QString noAnswer = QStringLiteral("打印服务器[%1]在5秒内没有响应").arg(address);
+    // A named printer, and the printer list of the print dialog.
+    struct Case {
+        QString printer;
+        QString message;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("QuenbyPDF"),
+               QStringLiteral("无法读取打印机[QuenbyPDF]: ") + noAnswer},
+          Case{QStringLiteral(" "), QStringLiteral("无法读取打印机列表: ") + noAnswer}}) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(print(c.printer, 1, *data), c.message);
+        EXPECT_LT(clock.elapsed(), 30000) << "waited " << clock.elapsed() << " ms";
+    }
+}

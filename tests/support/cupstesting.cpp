@@ -1,0 +1,142 @@
+#include "cupstesting.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cups/cups.h>
+
+#include <csignal>
+
+namespace testsupport {
+namespace {
+
+QString testServers() {
+    return sourceDir() + QStringLiteral("/scripts/test-servers");
+}
+
+bool runScript(const QStringList& args) {
+    QProcess process;
+    // The print server it starts must not take the test's input as its own.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(testServers(), args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "test-servers failed: " << process.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<PrintJobInfo> printJobs(const QString& printer) {
+    std::vector<PrintJobInfo> jobs;
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                10000, nullptr);
+    if (!http) {
+        ADD_FAILURE() << "no print server at " << cupsServer();
+        return jobs;
+    }
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    char uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", printer.toUtf8().constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    static const char* const wanted[] = {"job-id", "job-name", "media", "copies", "job-state"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr,
+                  wanted);
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    // Each job's attributes form a group of their own, in any order.
+    PrintJobInfo job;
+    const auto flush = [&] {
+        if (job.id != 0) {
+            jobs.push_back(job);
+        }
+        job = {};
+    };
+    for (ipp_attribute_t* a = response ? ippFirstAttribute(response) : nullptr; a;
+         a = ippNextAttribute(response)) {
+        const char* name = ippGetName(a);
+        if (!name || ippGetGroupTag(a) != IPP_TAG_JOB) {
+            flush();
+            continue;
+        }
+        const QByteArray key(name);
+        if (key == "job-id") {
+            job.id = ippGetInteger(a, 0);
+        } else if (key == "job-name") {
+            job.name = QString::fromUtf8(ippGetString(a, 0, nullptr));
+        } else if (key == "media") {
+            job.media = QString::fromUtf8(ippGetString(a, 0, nullptr));
+        } else if (key == "copies") {
+            job.copies = ippGetInteger(a, 0);
+        } else if (key == "job-state") {
+            job.state = ippGetInteger(a, 0);
+        }
+    }
+    flush();
+    ippDelete(response);
+    httpClose(http);
+    std::sort(jobs.begin(), jobs.end(),
+              [](const PrintJobInfo& a, const PrintJobInfo& b) { return a.id < b.id; });
+    return jobs;
+}
+
+void runCupsCommand(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " " << args.join(QLatin1Char(' ')).toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
+    }
+}
+
+UseCupsServer::UseCupsServer(const QString& address)
+    : m_previous(qgetenv("CUPS_SERVER")) {
+    qputenv("CUPS_SERVER", address.toUtf8());
+    cupsSetServer(nullptr); // read again from the environment
+}
+
+UseCupsServer::~UseCupsServer() {
+    qputenv("CUPS_SERVER", m_previous);
+    cupsSetServer(nullptr);
+}
+
+OwnCupsServer::OwnCupsServer()
+    : m_dir(std::make_unique<QTemporaryDir>()) {
+    if (!m_dir->isValid() ||
+        !runScript({QStringLiteral("start"), m_dir->path(), QStringLiteral("cups")})) {
+        return;
+    }
+    QFile env(m_dir->filePath(QStringLiteral("env.sh")));
+    env.open(QIODevice::ReadOnly);
+    QString address;
+    const QRegularExpression line(QStringLiteral("^export (\\w+)=(.*)$"),
+                                  QRegularExpression::MultilineOption);
+    for (const auto& m : line.globalMatch(QString::fromUtf8(env.readAll()))) {
+        if (m.captured(1) == QLatin1String("CUPS_SERVER")) {
+            address = m.captured(2);
+        } else if (m.captured(1) == QLatin1String("QUENBY_PRINTER")) {
+            m_printer.printer = m.captured(2);
+        } else if (m.captured(1) == QLatin1String("QUENBY_PDF_DIR")) {
+            m_printer.pdfDir = m.captured(2);
+        }
+    }
+    QFile pid(m_dir->filePath(QStringLiteral("cups/cupsd.pid")));
+    pid.open(QIODevice::ReadOnly);
+    m_pid = QString::fromLatin1(pid.readAll()).trimmed();
+    m_use = std::make_unique<UseCupsServer>(address);
+}
+
+OwnCupsServer::~OwnCupsServer() {
+    m_use.reset();
+    runScript({QStringLiteral("stop"), m_dir->path()});
+}
+
+void OwnCupsServer::kill() {
+    ::kill(m_pid.toInt(), SIGKILL);
+}
+
+} // namespace testsupport

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "testservers.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QTemporaryDir;
+
+// The print server's side of the tests' print jobs, and print servers of a
+// test's own.
+namespace testsupport {
+
+struct PrintJobInfo {
+    int id = 0;
+    QString name;
+    QString media;
+    int copies = 0;
+    int state = 0; // ipp_jstate_t: 3 pending ... 7 canceled, 8 aborted, 9 completed
+};
+
+// Every job the queue has had on the current print server, oldest first.
+std::vector<PrintJobInfo> printJobs(const QString& printer);
+
+// Runs a CUPS administration command (lpadmin, cupsreject ...) against the
+// current print server; fails the test when it fails.
+void runCupsCommand(const QString& program, const QStringList& args);
+
+// Points the process's print clients (and the commands it starts) at the
+// given server for its lifetime.
+class UseCupsServer {
+public:
+    explicit UseCupsServer(const QString& address);
+    ~UseCupsServer();
+    UseCupsServer(const UseCupsServer&) = delete;
+    UseCupsServer& operator=(const UseCupsServer&) = delete;
+
+private:
+    QByteArray m_previous;
+};
+
+// A CUPS server with a PDF printer that only this test uses, started with
+// scripts/test-servers, the process's print clients pointed at it; it may be
+// reconfigured or killed. Stopped and removed when destroyed.
+class OwnCupsServer {
+public:
+    OwnCupsServer();
+    ~OwnCupsServer();
+    OwnCupsServer(const OwnCupsServer&) = delete;
+    OwnCupsServer& operator=(const OwnCupsServer&) = delete;
+
+    bool started() const { return m_use != nullptr; }
+    const PrintServer& printer() const { return m_printer; }
+    // Kills the server at once, as a crash or a power cut would.
+    void kill();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    PrintServer m_printer;
+    QString m_pid;
+    std::unique_ptr<UseCupsServer> m_use;
+};
+
+} // namespace testsupport

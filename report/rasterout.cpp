@@ -3,8 +3,6 @@
 #include "paint.h"
 #include "prepare.h"
 
-#include "platform/exception.h"
-
 #include <QPainter>
 
 #include <cups/raster.h>
@@ -88,28 +86,30 @@ QImage pageBitmap(const PreparedReport& prepared, int page, int dpi) {
     return bitmap;
 }
 
-void writeCupsRaster(const PreparedReport& prepared, int dpi, const ByteSink& sink) {
-    const auto refused = [] {
-        return plat::Exception(QStringLiteral("打印数据无法送出"));
-    };
+bool writeCupsRaster(const PreparedReport& prepared, int dpi, const ByteSink& sink,
+                     const PageDone& pageDone) {
     RasterPtr raster(
         cupsRasterOpenIO(writeToSink, const_cast<ByteSink*>(&sink), CUPS_RASTER_WRITE_COMPRESSED));
     if (!raster) {
-        throw refused();
+        return false;
     }
     for (int page = 0; page < prepared.pageCount(); ++page) {
         const QImage bitmap = pageBitmap(prepared, page, dpi);
         cups_page_header2_t header = pageHeader(bitmap, dpi);
         if (!cupsRasterWriteHeader2(raster.get(), &header)) {
-            throw refused();
+            return false;
         }
         for (int y = 0; y < bitmap.height(); ++y) {
             if (cupsRasterWritePixels(raster.get(), const_cast<uchar*>(bitmap.constScanLine(y)),
                                       header.cupsBytesPerLine) == 0) {
-                throw refused();
+                return false;
             }
         }
+        if (!pageDone(page + 1)) {
+            return false;
+        }
     }
+    return true;
 }
 
 } // namespace report

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printjob.h"
+
 #include <QImage>
 #include <QtGlobal>
 
@@ -19,8 +21,9 @@ QImage pageBitmap(const PreparedReport& prepared, int page, int dpi);
 
 // Writes every page as CUPS raster for a printer of dpi dots per inch: one
 // bit of black per dot, page after page into sink, so that a print job can
-// take the pages as they are drawn. Raises plat::Exception when sink refuses
-// the bytes.
-void writeCupsRaster(const PreparedReport& prepared, int dpi, const ByteSink& sink);
+// take the pages as they are drawn. pageDone is told after each page. Returns
+// false, writing nothing more, when sink refuses bytes or pageDone says stop.
+bool writeCupsRaster(const PreparedReport& prepared, int dpi, const ByteSink& sink,
+                     const PageDone& pageDone);
 
 } // namespace report

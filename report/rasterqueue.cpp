@@ -1,6 +1,7 @@
 #include "rasterqueue.h"
 
 #include "platform/exception.h"
+#include "platform/printserver.h"
 
 #include <QFile>
 
@@ -29,17 +30,17 @@ bool takesRaster(const char* filter) {
 
 } // namespace
 
-int rasterResolution(http_t* http, const QString& printer) {
+int rasterResolution(plat::PrintServer& server, const QString& printer) {
     char path[1024] = "";
     time_t modified = 0;
     const http_status_t status =
-        cupsGetPPD3(http, printer.toUtf8().constData(), &modified, path, sizeof path);
+        cupsGetPPD3(server.http(), printer.toUtf8().constData(), &modified, path, sizeof path);
     if (status == HTTP_STATUS_NOT_FOUND) {
         return 0;
     }
     if (status != HTTP_STATUS_OK) {
-        throw plat::Exception(QStringLiteral("无法读取打印机[%1]的驱动信息: %2")
-                                  .arg(printer, QString::fromUtf8(cupsLastErrorString())));
+        throw plat::Exception(
+            QStringLiteral("无法读取打印机[%1]的驱动信息: %2").arg(printer, server.lastError()));
     }
     const std::unique_ptr<ppd_file_t, PpdCloser> ppd(ppdOpenFile(path));
     QFile::remove(QFile::decodeName(path));

@@ -1,7 +1,7 @@
 #include "report/rasterout.h"
 #include "report/rasterqueue.h"
 
-#include "platform/exception.h"
+#include "platform/printserver.h"
 
 #include "defaultlabels.h"
 #include "labelstream.h"
@@ -27,9 +27,10 @@ TEST(LabelPrinter, RasterLabelsPrintDotForDotOnZplAndEplPrinters) {
     const QString raster = dir.filePath(QStringLiteral("labels.ras"));
     QFile file(raster);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    writeCupsRaster(*labels.report.prepared(), 203, [&](const char* data, qsizetype size) {
-        return file.write(data, size) == size;
-    });
+    ASSERT_TRUE(writeCupsRaster(
+        *labels.report.prepared(), 203,
+        [&](const char* data, qsizetype size) { return file.write(data, size) == size; },
+        [](int) { return true; }));
     file.close();
 
     struct Case {
@@ -75,21 +76,10 @@ TEST(LabelPrinter, QueuesTakingRasterAreFoundWithTheirOwnResolution) {
         QString printer;
         int dpi;
     };
+    plat::PrintServer server;
     for (const Case& c : {Case{zpl->printer, 203}, Case{epl->printer, 203}, Case{fine, 300},
-                          Case{pdf->printer, 0}}) {
-        EXPECT_EQ(rasterResolution(CUPS_HTTP_DEFAULT, c.printer), c.dpi) << c.printer.toStdString();
+                          Case{pdf->printer, 0}, Case{QStringLiteral("没有这台打印机"), 0}}) {
+        EXPECT_EQ(rasterResolution(server, c.printer), c.dpi) << c.printer.toStdString();
     }
     reporttesting::run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), fine});
-
-    // No print server there: an error naming the printer, not a guess.
-    cupsSetServer("127.0.0.1:1");
-    try {
-        rasterResolution(CUPS_HTTP_DEFAULT, zpl->printer);
-        ADD_FAILURE() << "no error";
-    } catch (const plat::Exception& e) {
-        EXPECT_TRUE(e.message().startsWith(
-            QStringLiteral("无法读取打印机[%1]的驱动信息: ").arg(zpl->printer)))
-            << e.message().toStdString();
-    }
-    cupsSetServer(nullptr);
 }

@@ -1,7 +1,5 @@
 #include "report/rasterout.h"
 
-#include "platform/exception.h"
-
 #include "defaultlabels.h"
 #include "reporttesting.h"
 
@@ -73,10 +71,18 @@ std::vector<RasterPage> readRaster(const QByteArray& bytes) {
 TEST(CupsRaster, EveryLabelIsOneBlackPageAtThePrintersResolution) {
     DefaultLabels labels;
     QByteArray bytes;
-    writeCupsRaster(*labels.report.prepared(), 203, [&](const char* data, qsizetype size) {
-        bytes.append(data, size);
-        return true;
-    });
+    std::vector<int> pagesDone;
+    EXPECT_TRUE(writeCupsRaster(
+        *labels.report.prepared(), 203,
+        [&](const char* data, qsizetype size) {
+            bytes.append(data, size);
+            return true;
+        },
+        [&](int pages) {
+            pagesDone.push_back(pages);
+            return true;
+        }));
+    EXPECT_EQ(pagesDone, (std::vector<int>{1, 2, 3}));
 
     const std::vector<RasterPage> pages = readRaster(bytes);
     ASSERT_EQ(pages.size(), 3u);
@@ -110,8 +116,9 @@ TEST(CupsRaster, EveryLabelIsOneBlackPageAtThePrintersResolution) {
     }
 }
 
-TEST(CupsRaster, ARefusingSinkEndsTheOutputWithAnError) {
+TEST(CupsRaster, ARefusingSinkOrAStopEndsTheOutput) {
     DefaultLabels labels;
+    // Refused at the start, in the first page's header, in its rows.
     for (qsizetype limit : {0, 100, 4000}) {
         SCOPED_TRACE(limit);
         qsizetype taken = 0;
@@ -126,12 +133,20 @@ TEST(CupsRaster, ARefusingSinkEndsTheOutputWithAnError) {
             taken += size;
             return true;
         };
-        try {
-            writeCupsRaster(*labels.report.prepared(), 203, sink);
-            ADD_FAILURE() << "no error";
-        } catch (const plat::Exception& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("打印数据无法送出"));
-        }
+        EXPECT_FALSE(
+            writeCupsRaster(*labels.report.prepared(), 203, sink, [](int) { return true; }));
+        EXPECT_TRUE(refused);
         EXPECT_FALSE(askedAfterRefusal);
     }
+
+    // Stopped after the first page: the second is not drawn.
+    QByteArray bytes;
+    EXPECT_FALSE(writeCupsRaster(
+        *labels.report.prepared(), 203,
+        [&](const char* data, qsizetype size) {
+            bytes.append(data, size);
+            return true;
+        },
+        [](int pages) { return pages < 1; }));
+    EXPECT_EQ(readRaster(bytes).size(), 1u);
 }

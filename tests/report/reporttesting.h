@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -175,7 +174,8 @@ inline ::testing::AssertionResult wholeModules(const std::vector<int>& runs, int
 // and nothing scans above it), the barcode reads as `symbol`, and
 // every bar and space is a whole number of 2-dot modules.
 inline void expectDefaultLabelAt203Dpi(const QImage& label, const QString& symbol) {
-    ASSERT_EQ(label.size(), QSize(320, 240));
+    ASSERT_EQ(label.width(), 320);
+    ASSERT_EQ(label.height(), 240);
     const QImage grey = label.convertToFormat(QImage::Format_Grayscale8);
     QTemporaryDir dir;
     const auto decode = [&](const QImage& image, const QString& name) {

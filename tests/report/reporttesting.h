@@ -60,10 +60,13 @@ inline QStringList decodeImage(const QString& path) {
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// Every page of a PDF rendered at 300 dpi into dir, and decoded: the symbols
-// of each page, in page order.
+// Every page of a PDF rendered into dir, and decoded: the symbols of each
+// page, in page order. Rendered at 600 dpi, the resolution the library draws
+// its PDFs at: its bars lie on that grid, and halving it smooths every other
+// bar edge into a half-grey pixel, which zbarimg sometimes fails to read at
+// exactly 300 dpi (but reads at 290 or 310).
 inline std::vector<QStringList> decodePdfPages(const QString& pdf, const QString& dir) {
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"),
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("600"),
                                      QStringLiteral("-png"), pdf, dir + QStringLiteral("/page")});
     std::vector<QStringList> pages;
     const QDir folder(dir);

@@ -11,32 +11,44 @@
 namespace report {
 namespace {
 
-// The job's document on its way to the server: every write goes straight
-// into the request, nothing is gathered here.
+// The job's document on its way to the server, in pieces of kPiece bytes:
+// the document arrives in many small writes, and each hand-over to the
+// server costs a check of the connection.
 class JobStream : public QIODevice {
 public:
     explicit JobStream(http_t* http)
         : m_http(http) {
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        m_piece.reserve(kPiece);
     }
 
+    // Sends what is still held; false when the server did not take it.
+    bool flush() {
+        if (!m_failed && !m_piece.isEmpty()) {
+            m_failed =
+                cupsWriteRequestData(m_http, m_piece.constData(),
+                                     static_cast<size_t>(m_piece.size())) != HTTP_STATUS_CONTINUE;
+            m_piece.clear();
+        }
+        return !m_failed;
+    }
     bool failed() const { return m_failed; }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override {
-        if (m_failed) {
+        m_piece.append(data, size);
+        if (m_piece.size() >= kPiece && !flush()) {
             return -1;
         }
-        if (cupsWriteRequestData(m_http, data, static_cast<size_t>(size)) != HTTP_STATUS_CONTINUE) {
-            m_failed = true;
-            return -1;
-        }
-        return size;
+        return m_failed ? -1 : size;
     }
 
 private:
+    static constexpr qsizetype kPiece = 64 * 1024;
+
     http_t* m_http;
+    QByteArray m_piece;
     bool m_failed = false;
 };
 
@@ -75,9 +87,14 @@ QByteArray queueMedia(plat::PrintServer& server, cups_dest_t* dest, const JobTic
             return QByteArray(size.media);
         }
     }
-    // The size's name lives in a buffer that the check itself reuses.
     const pwg_media_t* pwg = pwgMediaForSize(width, length);
+    // The size's name lives in a buffer that the check below reuses.
     const QByteArray name = pwg ? QByteArray(pwg->pwg) : QByteArray();
+    // A queue that names no paper at all (a raw queue) passes the document
+    // on as it is, with the document's own page.
+    if (!name.isEmpty() && !cupsFindDestSupported(server.http(), dest, info.get(), CUPS_MEDIA)) {
+        return name;
+    }
     if (!name.isEmpty() &&
         cupsCheckDestSupported(server.http(), dest, info.get(), CUPS_MEDIA, name.constData())) {
         return name;
@@ -135,12 +152,12 @@ bool sendJob(const JobTicket& ticket, const JobDocument& document, const PageDon
         stopped = !pageDone(pages);
         return !stopped;
     });
-    if (stream.failed()) {
-        throw plat::Exception(QStringLiteral("打印作业在发送到打印机[%1]时中断: %2")
-                                  .arg(ticket.printer, server.lastError()));
-    }
     if (stopped) {
         return false; // the document stays unfinished: the server never prints it
+    }
+    if (!stream.flush()) {
+        throw plat::Exception(QStringLiteral("打印作业在发送到打印机[%1]时中断: %2")
+                                  .arg(ticket.printer, server.lastError()));
     }
     if (cupsFinishDocument(server.http(), printer.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
         throw plat::Exception(QStringLiteral("打印机[%1]没有完成打印作业: %2")

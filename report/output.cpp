@@ -2,9 +2,12 @@
 
 #include "paint.h"
 #include "prepare.h"
+#include "rasterout.h"
+#include "rasterqueue.h"
 
 #include "platform/atomicfile.h"
 #include "platform/exception.h"
+#include "platform/printserver.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -41,7 +44,10 @@ bool printPages(const PreparedReport& prepared, const QString& printer, const QS
         return true;
     }
     const JobTicket ticket{printer, title, copies, mediaOf(prepared.reportTemplate())};
-    return submitJob(ticket, pdfDocument(prepared), pageDone);
+    plat::PrintServer server;
+    const int dpi = rasterResolution(server, printer);
+    return submitJob(ticket, dpi > 0 ? rasterDocument(prepared, dpi) : pdfDocument(prepared),
+                     pageDone);
 }
 
 JobDocument pdfDocument(const PreparedReport& prepared) {
@@ -49,6 +55,17 @@ JobDocument pdfDocument(const PreparedReport& prepared) {
                        [&prepared](QIODevice& job, const PageDone& pageDone) {
                            return writePdf(prepared, job, 600, pageDone);
                        }};
+}
+
+JobDocument rasterDocument(const PreparedReport& prepared, int dpi) {
+    return JobDocument{
+        QStringLiteral("application/vnd.cups-raster"),
+        [&prepared, dpi](QIODevice& job, const PageDone& pageDone) {
+            return writeCupsRaster(
+                prepared, dpi,
+                [&job](const char* data, qsizetype size) { return job.write(data, size) == size; },
+                pageDone);
+        }};
 }
 
 bool writePdf(const PreparedReport& prepared, QIODevice& device, int dpi,

@@ -18,8 +18,10 @@ class PreparedReport;
 // label arrives 40 mm across and 30 mm along the feed.
 QSizeF mediaOf(const ReportTemplate& tpl);
 
-// Hands the pages to the named print queue as one PDF job with the job name,
-// the copies and the template's media (submitJob). pageDone is told after
+// Hands the pages to the named print queue as one job with the job name,
+// the copies and the template's media (submitJob): as CUPS raster at the
+// queue's resolution when its driver takes 1-bit black raster (the thermal
+// label printers), so that every dot arrives as drawn, else as PDF. pageDone is told after
 // each page; false from it cancels the job, and the result is false. Raises
 // plat::Exception for a copy count below 1 and for every failure of the
 // hand-over, naming the printer. A report without pages prints nothing.
@@ -28,6 +30,8 @@ bool printPages(const PreparedReport& prepared, const QString& printer, const QS
 
 // The pages as a PDF document for a print job, at printer resolution.
 JobDocument pdfDocument(const PreparedReport& prepared);
+// The pages as CUPS raster at dpi, for a queue whose driver takes it.
+JobDocument rasterDocument(const PreparedReport& prepared, int dpi);
 
 // Writes the pages as PDF to device, at the given resolution, page by page:
 // pageDone is told after each page and stops the document when it returns

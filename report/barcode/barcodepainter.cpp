@@ -5,10 +5,12 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTransform>
 
 #include <zint.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace report::barcode {
@@ -95,19 +97,40 @@ bool drawBarcode(QPainter& painter, Symbology symbology, const QString& data, bo
         return true;
     }
 
+    // Horizontal scale s: a module takes a whole number of the device's
+    // dots, as many as fit in the target, so that every bar and space prints
+    // at its true width; the symbol is then centred on the target, its
+    // corner on a dot. The device's dots per painter unit come from the
+    // painter's transform (zoom, rotation) onto its device.
+    const QTransform device = painter.deviceTransform();
+    const double dotsPerUnit = std::hypot(device.m11(), device.m12());
+    // libzint draws a module 2 * scale vector units wide.
+    const double moduleUnits = 2 * symbol->scale;
+    const bool twoDimensional = symbologyInfo(symbology).twoDimensional;
+    double s = target.width() / vector->width;
+    if (twoDimensional) {
+        s = std::min(s, target.height() / vector->height);
+    }
+    // A device too coarse for one dot per module (a zoomed-out screen)
+    // shows the symbol unsnapped.
+    if (const double dots = std::floor(moduleUnits * s * dotsPerUnit + 1e-9); dots >= 1) {
+        s = dots / (moduleUnits * dotsPerUnit);
+    }
+    QPointF offset = target.topLeft() + QPointF((target.width() - vector->width * s) / 2, 0);
+    if (twoDimensional) {
+        offset.ry() += (target.height() - vector->height * s) / 2;
+    }
+    if (device.isInvertible()) {
+        const QPointF corner = device.map(offset);
+        offset = device.inverted().map(QPointF(std::round(corner.x()), std::round(corner.y())));
+    }
+
     // Vertical scale: 2-D symbols scale evenly; the bars of linear symbols
     // stretch (k) down to where their shortest bar ends, and whatever lies
     // below (text, guard bar ends) keeps the horizontal scale s.
-    double s = target.width() / vector->width;
-    QPointF offset = target.topLeft();
     double barBottom = vector->height;
     double k = s;
-    if (symbologyInfo(symbology).twoDimensional) {
-        s = std::min(s, target.height() / vector->height);
-        k = s;
-        offset += QPointF((target.width() - vector->width * s) / 2,
-                          (target.height() - vector->height * s) / 2);
-    } else {
+    if (!twoDimensional) {
         for (const zint_vector_rect* r = vector->rectangles; r; r = r->next) {
             barBottom = std::min<double>(barBottom, r->y + r->height);
         }

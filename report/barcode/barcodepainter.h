@@ -13,9 +13,12 @@ namespace report::barcode {
 QString encodingError(Symbology symbology, const QString& data);
 
 // Draws the symbol of data, with its quiet zones, scaled into target (painter
-// units): linear symbols stretch their bars to the target's height and keep
-// the human-readable text at the bars' scale; 2-D symbols keep their square
-// modules and are centred. Returns false with the reason in *error when the
+// units) and centred on it: each module takes the most whole dots of the
+// painter's device that fit (pixels of an image or a printer's raster, the
+// resolution of a PDF), so that bars and spaces keep their exact widths.
+// Linear symbols stretch their bars to the target's height and keep the
+// human-readable text at the bars' scale; 2-D symbols keep their square
+// modules. Returns false with the reason in *error when the
 // data cannot be encoded; nothing is drawn then.
 bool drawBarcode(QPainter& painter, Symbology symbology, const QString& data, bool showText,
                  const QRectF& target, QString* error);

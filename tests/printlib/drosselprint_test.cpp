@@ -2,6 +2,7 @@
 // the buttons of the print manager dialog.
 #include "drosselcall.h"
 
+#include "labelstream.h"
 #include "tests/report/reporttesting.h"
 #include "tests/report/xlsxreading.h"
 #include "testservers.h"
@@ -219,4 +220,43 @@ TEST(DrosselPrint, TheDesignerOpensOverTheDataAndItsSavedTemplateIsTheNextPrints
     ASSERT_EQ(decoded.size(), 3u);
     EXPECT_EQ(decoded[0], QStringList{QStringLiteral("QR-Code:6901234567892")});
     EXPECT_EQ(decoded[2], QStringList{QStringLiteral("QR-Code:ABC-778")});
+}
+
+// The default template's labels through the library to thermal label
+// printers, as their drivers print them, whichever queue is the system's
+// default.
+TEST(DrosselPrint, LabelPrintersPrintEveryLabelDotForDot) {
+    QUENBY_NEED_PRINTER(pdf);
+    QUENBY_NEED_ZPL_PRINTER(zpl);
+    QUENBY_NEED_EPL_PRINTER(epl);
+    auto data = threeItems();
+    const QStringList symbols{QStringLiteral("CODE-128:6901234567892"),
+                              QStringLiteral("CODE-128:6901234567885"),
+                              QStringLiteral("CODE-128:ABC-778")};
+    struct Case {
+        testsupport::LabelPrinter printer;
+        std::vector<QImage> (*decode)(const QByteArray&, QString*);
+        QString systemDefault;
+    };
+    const Case cases[] = {{*zpl, testsupport::zplLabels, zpl->printer},
+                          {*zpl, testsupport::zplLabels, pdf->printer},
+                          {*epl, testsupport::eplLabels, epl->printer},
+                          {*epl, testsupport::eplLabels, pdf->printer}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            (c.printer.printer + QStringLiteral(", default ") + c.systemDefault).toStdString());
+        reporttesting::run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), c.systemDefault});
+        testsupport::clearLabelOutput(c.printer);
+        ASSERT_EQ(print(c.printer.printer, 1, *data), std::nullopt);
+        QString error;
+        const std::vector<QImage> labels =
+            c.decode(testsupport::waitForLabelOutput(c.printer), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_EQ(labels.size(), 3u);
+        for (size_t i = 0; i < labels.size(); ++i) {
+            SCOPED_TRACE(i);
+            reporttesting::expectDefaultLabelAt203Dpi(labels[i], symbols[i]);
+        }
+    }
+    reporttesting::run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), pdf->printer});
 }

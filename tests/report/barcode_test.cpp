@@ -68,6 +68,68 @@ TEST(Barcode, EverySymbologyDrawsAScannableSymbol) {
     }
 }
 
+TEST(Barcode, ModulesAreWholeDotsOfTheTargetAndTheSymbolStaysInItsBox) {
+    struct Case {
+        Symbology symbology;
+        const char* data;
+        int dpi;
+        int rotation;
+        int module; // dots: the most whole dots a module can take in the box
+        const char* decoded;
+    };
+    // The default label's barcode box is 38 x 14.5 mm; 6901234567892 takes
+    // 143 Code 128 modules with its quiet zones, EAN-13 always 113.
+    const Case cases[] = {
+        {Symbology::Code128, "6901234567892", 203, 0, 2, "CODE-128:6901234567892"},
+        {Symbology::Code128, "6901234567892", 300, 0, 3, "CODE-128:6901234567892"},
+        {Symbology::Code128, "6901234567892", 203, 90, 2, "CODE-128:6901234567892"},
+        {Symbology::Ean13, "690123456789", 203, 0, 2, "EAN-13:6901234567892"},
+        {Symbology::Ean13, "690123456789", 600, 270, 7, "EAN-13:6901234567892"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.data) + " at " + std::to_string(c.dpi) + " dpi, turned " +
+                     std::to_string(c.rotation));
+        const double perMm = c.dpi / 25.4;
+        QImage image(qRound(60 * perMm), qRound(60 * perMm), QImage::Format_Grayscale8);
+        image.setDotsPerMeterX(qRound(c.dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(c.dpi / 0.0254));
+        image.fill(Qt::white);
+        BarcodeObject object;
+        object.symbology = c.symbology;
+        object.rotation = c.rotation;
+        object.geometry =
+            c.rotation % 180 == 0 ? QRectF(3.3, 5.7, 38, 14.5) : QRectF(5.7, 3.3, 14.5, 38);
+        QPainter painter(&image);
+        PaintContext context;
+        context.unitsPerMm = perMm;
+        object.paint(painter, context, QString::fromUtf8(c.data));
+        painter.end();
+
+        const QRect box = QRectF(object.geometry.topLeft() * perMm, object.geometry.size() * perMm)
+                              .toAlignedRect();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.constScanLine(y)[x] < 128 && !box.contains(x, y)) {
+                    FAIL() << "ink outside the box at " << x << "," << y;
+                }
+            }
+        }
+        // Bars upright again, scanned a little below their top.
+        const QImage upright = image.transformed(QTransform().rotate(c.rotation));
+        int top = 0;
+        while (top < upright.height() && reporttesting::barRuns(upright, top).empty()) {
+            ++top;
+        }
+        EXPECT_TRUE(
+            reporttesting::wholeModules(reporttesting::barRuns(upright, top + 10), c.module));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("code.png"));
+        image.save(path);
+        EXPECT_EQ(reporttesting::decodeImage(path), QStringList{QString::fromUtf8(c.decoded)});
+    }
+}
+
 TEST(Barcode, DataASymbologyCannotTakeIsRefusedWithTheReason) {
     struct Case {
         Symbology symbology;

@@ -4,6 +4,7 @@
 
 #include "platform/exception.h"
 
+#include "defaultlabels.h"
 #include "reporttesting.h"
 #include "testservers.h"
 #include "xlsxreading.h"
@@ -14,33 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace report;
-using reporttesting::Item;
 
-namespace {
-
-// The default label template filled with three items.
-struct DefaultLabels {
-    DefaultLabels() {
-        data = reporttesting::labelDataSet({
-            {QStringLiteral("1001"), QStringLiteral("宫保鸡丁"), QStringLiteral("大份"),
-             QStringLiteral("6901234567892"), 125000},
-            {QStringLiteral("1002"), QStringLiteral("鱼香肉丝"), QStringLiteral("小份"),
-             QStringLiteral("ABC-778"), 99900},
-            {QStringLiteral("1003"), QStringLiteral("可乐"), QStringLiteral("330ml"),
-             QStringLiteral("6920000000017"), 35000},
-        });
-        ds.setUserName(QStringLiteral("条码打印"));
-        ds.setDataSet(data.get());
-        report.dataSets().append(&ds);
-        report.loadFromFile(testsupport::sourceDir() + QStringLiteral("/report/Quenby.fr3"));
-        report.prepareReport();
-    }
-    std::unique_ptr<plat::DataSet> data;
-    ReportDataSet ds;
-    Report report;
-};
-
-} // namespace
+using reporttesting::DefaultLabels;
 
 TEST(Output, PdfHasOneLabelPagePerRecordWithTextAndScannableBarcodes) {
     DefaultLabels labels;
@@ -63,6 +39,19 @@ TEST(Output, PdfHasOneLabelPagePerRecordWithTextAndScannableBarcodes) {
     // 40 x 30 mm, in whole points as the PDF writer gives page sizes.
     const QString info = reporttesting::run(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QStringLiteral("113 x 85 pts"))) << info.toStdString();
+
+    // The PDF is written at 600 dpi: read at that resolution, unsmoothed,
+    // each of the 143 modules of 6901234567892 in the 38 mm box is 6 dots.
+    reporttesting::run(QStringLiteral("pdftoppm"),
+                       {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-aa"),
+                        QStringLiteral("no"), QStringLiteral("-aaVector"), QStringLiteral("no"),
+                        QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-f"),
+                        QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
+                        dir.filePath(QStringLiteral("dots"))});
+    const QImage page =
+        QImage(dir.filePath(QStringLiteral("dots.png"))).convertToFormat(QImage::Format_Grayscale8);
+    const int barsRow = qRound(20 * 600 / 25.4);
+    EXPECT_TRUE(reporttesting::wholeModules(reporttesting::barRuns(page, barsRow), 6));
 }
 
 TEST(Output, XlsxHasAHeaderRowAndOneRowPerLabel) {

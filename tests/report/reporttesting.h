@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -58,10 +60,13 @@ inline QStringList decodeImage(const QString& path) {
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// Every page of a PDF rendered at 300 dpi into dir, and decoded: the symbols
-// of each page, in page order.
+// Every page of a PDF rendered into dir, and decoded: the symbols of each
+// page, in page order. Rendered at 600 dpi, the resolution the library draws
+// its PDFs at: its bars lie on that grid, and halving it smooths every other
+// bar edge into a half-grey pixel, which zbarimg sometimes fails to read at
+// exactly 300 dpi (but reads at 290 or 310).
 inline std::vector<QStringList> decodePdfPages(const QString& pdf, const QString& dir) {
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"),
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("600"),
                                      QStringLiteral("-png"), pdf, dir + QStringLiteral("/page")});
     std::vector<QStringList> pages;
     const QDir folder(dir);
@@ -112,6 +117,80 @@ inline double unmatchedInk(const QImage& a, const QImage& b, int radius = 2) {
         }
     }
     return ink == 0 ? 0 : static_cast<double>(unmatched) / ink;
+}
+
+// The widths of the dark and light runs along one row of a grey image, from
+// its first dark pixel to its last: bar, space, bar ... .
+inline std::vector<int> barRuns(const QImage& grey, int y) {
+    const uchar* line = grey.constScanLine(y);
+    std::vector<int> runs;
+    bool dark = true;
+    for (int x = 0; x < grey.width(); ++x) {
+        const bool pixelDark = line[x] < 128;
+        if (runs.empty() && !pixelDark) {
+            continue;
+        }
+        if (!runs.empty() && pixelDark == dark) {
+            ++runs.back();
+        } else {
+            runs.push_back(1);
+            dark = pixelDark;
+        }
+    }
+    if (!runs.empty() && !dark) {
+        runs.pop_back();
+    }
+    return runs;
+}
+
+// Holds when every bar and space of runs is a whole number of modules of
+// `module` dots, and the narrowest bar and the narrowest space are one module.
+inline ::testing::AssertionResult wholeModules(const std::vector<int>& runs, int module) {
+    QStringList shown;
+    for (int run : runs) {
+        shown << QString::number(run);
+    }
+    const auto fail = [&](const char* what) {
+        return ::testing::AssertionFailure()
+               << what << " (module " << module << " dots): " << shown.join(' ').toStdString();
+    };
+    if (runs.size() < 3) {
+        return fail("no bars");
+    }
+    int narrowBar = runs[0];
+    int narrowSpace = runs[1];
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i] % module != 0) {
+            return fail("a run is no whole number of modules");
+        }
+        (i % 2 == 0 ? narrowBar : narrowSpace) =
+            std::min(i % 2 == 0 ? narrowBar : narrowSpace, runs[i]);
+    }
+    if (narrowBar != module || narrowSpace != module) {
+        return fail("narrow bar and narrow space differ from one module");
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Checks one label of the default template as a 203 dpi printer prints it:
+// 320 x 240 dots (40 x 30 mm), upright (its barcode scans below the 14 mm line
+// and nothing scans above it), the barcode reads as `symbol`, and
+// every bar and space is a whole number of 2-dot modules.
+inline void expectDefaultLabelAt203Dpi(const QImage& label, const QString& symbol) {
+    ASSERT_EQ(label.width(), 320);
+    ASSERT_EQ(label.height(), 240);
+    const QImage grey = label.convertToFormat(QImage::Format_Grayscale8);
+    QTemporaryDir dir;
+    const auto decode = [&](const QImage& image, const QString& name) {
+        const QString path = dir.filePath(name);
+        image.save(path);
+        return decodeImage(path);
+    };
+    EXPECT_EQ(decode(grey, QStringLiteral("label.png")), QStringList{symbol});
+    EXPECT_EQ(decode(grey.copy(0, 110, 320, 130), QStringLiteral("lower.png")),
+              QStringList{symbol});
+    EXPECT_EQ(decode(grey.copy(0, 0, 320, 110), QStringLiteral("upper.png")), QStringList());
+    EXPECT_TRUE(wholeModules(barRuns(grey, 140), 2));
 }
 
 } // namespace reporttesting

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -63,6 +64,20 @@ std::optional<PrintServer> printServer() {
     return PrintServer{env("QUENBY_PRINTER"), env("QUENBY_PDF_DIR")};
 }
 
+std::optional<LabelPrinter> zplPrinter() {
+    if (env("QUENBY_ZPL_PRINTER").isEmpty()) {
+        return std::nullopt;
+    }
+    return LabelPrinter{env("QUENBY_ZPL_PRINTER"), env("QUENBY_ZPL_FILE")};
+}
+
+std::optional<LabelPrinter> eplPrinter() {
+    if (env("QUENBY_EPL_PRINTER").isEmpty()) {
+        return std::nullopt;
+    }
+    return LabelPrinter{env("QUENBY_EPL_PRINTER"), env("QUENBY_EPL_FILE")};
+}
+
 QString sourceDir() {
     return QStringLiteral(QUENBY_SOURCE_DIR);
 }
@@ -108,6 +123,29 @@ QString waitForNewPdf(const PrintServer& server, const QStringList& before, int 
             lpstat.waitForFinished(10000);
             if (lpstat.readAllStandardOutput().trimmed().isEmpty()) {
                 return file;
+            }
+        }
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+void clearLabelOutput(const LabelPrinter& printer) {
+    QFile::remove(printer.outputFile);
+}
+
+QByteArray waitForLabelOutput(const LabelPrinter& printer, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        // The file device writes the driver's output as the job runs; it is
+        // whole when the queue is empty.
+        if (QFileInfo::exists(printer.outputFile) &&
+            run(QStringLiteral("lpstat"), {QStringLiteral("-o"), printer.printer})
+                .trimmed()
+                .isEmpty()) {
+            QFile file(printer.outputFile);
+            if (file.open(QIODevice::ReadOnly)) {
+                return file.readAll();
             }
         }
         QThread::msleep(100);

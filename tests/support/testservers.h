@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -43,10 +44,19 @@ struct PrintServer {
     QString pdfDir;  // where its jobs land as PDF files
 };
 
+// A thermal label printer queue with CUPS's own label driver, at 203 dpi:
+// the driver's output (the printer language) of the last job lands in a file.
+struct LabelPrinter {
+    QString printer;
+    QString outputFile;
+};
+
 std::optional<PgServer> pgServer();
 std::optional<MySqlServer> mySqlServer();
 std::optional<FirebirdServer> firebirdServer();
 std::optional<PrintServer> printServer();
+std::optional<LabelPrinter> zplPrinter();
+std::optional<LabelPrinter> eplPrinter();
 bool serversRequired();
 
 // The source tree, for fixtures.
@@ -63,6 +73,13 @@ QString waitForNewPdf(const PrintServer& server, const QStringList& before, int 
 QString pdfText(const QString& pdfPath);
 int pdfPageCount(const QString& pdfPath);
 
+// Removes the label printer's output, so that what lands there next comes
+// from the next job.
+void clearLabelOutput(const LabelPrinter& printer);
+// The label printer's output once its queue holds no job any more; empty
+// after the time-out.
+QByteArray waitForLabelOutput(const LabelPrinter& printer, int timeoutMs = 60000);
+
 } // namespace testsupport
 
 #define QUENBY_NEED_SERVER(var, getter)                                                            \
@@ -78,3 +95,5 @@ int pdfPageCount(const QString& pdfPath);
 #define QUENBY_NEED_MYSQL(var) QUENBY_NEED_SERVER(var, mySqlServer)
 #define QUENBY_NEED_FIREBIRD(var) QUENBY_NEED_SERVER(var, firebirdServer)
 #define QUENBY_NEED_PRINTER(var) QUENBY_NEED_SERVER(var, printServer)
+#define QUENBY_NEED_ZPL_PRINTER(var) QUENBY_NEED_SERVER(var, zplPrinter)
+#define QUENBY_NEED_EPL_PRINTER(var) QUENBY_NEED_SERVER(var, eplPrinter)

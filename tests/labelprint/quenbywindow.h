@@ -3,6 +3,7 @@
 #include "labelprint/quenby.h"
 #include "labelprint/reportlistview.h"
 #include "programfolder.h"
+#include "testfiles.h"
 
 #include "framework/app.h"
 
@@ -15,12 +16,6 @@
 #include <QTimer>
 
 #include <memory>
-
-inline void writeFile(const QString& APath, const QByteArray& ABytes) {
-    QFile file(APath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(ABytes);
-}
 
 // Each row as "<code>x<count>".
 inline QStringList rowsOf(const TfrmQuenby& AWindow) {

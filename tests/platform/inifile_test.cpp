@@ -1,6 +1,7 @@
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,21 +13,6 @@
 #include <sys/resource.h>
 
 using namespace plat;
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 TEST(IniFile, ReadsWithDefaultsForMissingFileSectionAndKey) {
     QTemporaryDir dir;

@@ -197,19 +197,22 @@ std::unique_ptr<plat::DataSet> fetchDataSet(QSqlQuery& query, const QString& dri
         dataSet->addFieldDef(name, types.back());
     }
     dataSet->createDataSet();
-    std::vector<plat::FieldValue> cells;
     const int columns = record.count();
     // Drivers that hold the whole result know its size: the cells are made
     // in place instead of moving with every growth of the buffer.
     if (const int rows = query.size(); rows > 0) {
-        cells.reserve(size_t(rows) * size_t(columns));
+        dataSet->reserve(rows);
     }
+    // One row at a time: the data set keeps its values compactly, so the
+    // driver's values of a row are dropped as soon as the row is stored.
+    std::vector<plat::FieldValue> row(static_cast<size_t>(columns));
     while (query.next()) {
         for (int i = 0; i < columns; ++i) {
-            cells.push_back(cellOf(query.value(i), types[static_cast<size_t>(i)]));
+            row[static_cast<size_t>(i)] = cellOf(query.value(i), types[static_cast<size_t>(i)]);
         }
+        dataSet->appendRecords(row);
     }
-    dataSet->appendRecords(std::move(cells));
+    dataSet->squeeze();
     dataSet->first();
     return dataSet;
 }

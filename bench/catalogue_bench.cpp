@@ -90,7 +90,7 @@ void FilterPass(benchmark::State& state, const QString& text) {
         state.SkipWithError("the generated catalogue has fewer items");
         return;
     }
-    TObjList<TTz4ArchItem> items(false);
+    TTz4ArchItemList items(false);
     for (int i = 0; i < count; ++i) {
         items.Add(catalogue.items->Items(i));
     }
@@ -99,6 +99,8 @@ void FilterPass(benchmark::State& state, const QString& text) {
     for (int i = 0; i < 500; ++i) {
         chosen.Add(items.Items(i * step));
     }
+    // The first call takes the list's search keys, once per catalogue.
+    Logic_Tz4SelectArchItem_FilterArchByClassId(0, items, chosen, 0, text);
     for (auto _ : state) {
         Logic_Tz4SelectArchItem_FilterArchByClassId(0, items, chosen, 0, text);
         benchmark::DoNotOptimize(items.Count());

@@ -147,6 +147,16 @@ plat::DateTime dateTimeOf(const QVariant& value) {
     }
 }
 
+// The number a value holds, read in place when it is of the number's type
+// (as the drivers hand over most numbers), else converted by AConvert.
+template <typename T>
+T exactOr(const QVariant& value, T (QVariant::*AConvert)(bool*) const) {
+    if (value.metaType() == QMetaType::fromType<T>()) {
+        return *static_cast<const T*>(value.constData());
+    }
+    return (value.*AConvert)(nullptr);
+}
+
 plat::FieldValue cellOf(QVariant&& value, plat::FieldType type) {
     if (value.isNull()) {
         return std::monostate();
@@ -155,11 +165,11 @@ plat::FieldValue cellOf(QVariant&& value, plat::FieldType type) {
     case plat::FieldType::Integer:
         return int32_t(value.toInt());
     case plat::FieldType::LargeInt:
-        return int64_t(value.toLongLong());
+        return int64_t(exactOr(value, &QVariant::toLongLong));
     case plat::FieldType::Float:
-        return value.toDouble();
+        return exactOr(value, &QVariant::toDouble);
     case plat::FieldType::Currency:
-        return plat::Currency::fromDouble(value.toDouble());
+        return plat::Currency::fromDouble(exactOr(value, &QVariant::toDouble));
     case plat::FieldType::Boolean:
         return value.toBool();
     case plat::FieldType::DateTime:

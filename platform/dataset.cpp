@@ -529,8 +529,11 @@ uint32_t DataSet::storeText(int field, const QString& text) {
 uint32_t DataSet::storeWholeText(int field, QStringView text) {
     std::optional<uint32_t>& last = m_lastText[static_cast<size_t>(field)];
     if (last) {
+        // Most texts differ from their neighbour in length or in the last
+        // character: only the others are compared whole.
         const QStringView lastText = textAt(*last);
-        if (lastText.size() == text.size() && lastText == text) {
+        if (lastText.size() == text.size() &&
+            (text.isEmpty() || (lastText.back() == text.back() && lastText == text))) {
             return *last;
         }
     }

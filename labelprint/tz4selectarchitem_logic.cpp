@@ -81,6 +81,7 @@ public:
         FSmallClassIds.clear();
         FTextStarts.clear();
         FTexts.clear();
+        FPinYins.clear();
         FItems.reserve(count);
         FBigClassIds.reserve(count);
         FSmallClassIds.reserve(count);
@@ -95,13 +96,14 @@ public:
             FTexts.append(item->ItemCode());
             starts.Name = FTexts.size();
             FTexts.append(item->ItemName());
-            starts.PinYin = FTexts.size();
+            starts.PinYin = FPinYins.size();
             for (const QChar c : item->PinYin()) {
-                FTexts.append(QChar(UpperLatin(c.unicode())));
+                FPinYins.append(QChar(UpperLatin(c.unicode())));
             }
             FTextStarts.push_back(starts);
         }
         FTexts.squeeze();
+        FPinYins.squeeze();
         FStale = false;
     }
 
@@ -122,33 +124,35 @@ public:
 
     // Marks in AHits (one flag per key) the keys whose code or name holds
     // AText or whose phonetic key holds AUpperText (AText with a-z
-    // upper-cased). The whole text block is searched at once for the first
+    // upper-cased). Each text block is searched at once for the first
     // character, which finds the few places worth a closer look far faster
     // than a search of each item's texts in turn.
     void MarkTextHits(QStringView AText, QStringView AUpperText, std::vector<char>& AHits) const {
-        if (AText == AUpperText) {
-            MarkHits(AText, true, true, AHits);
-            return;
-        }
-        MarkHits(AText, true, false, AHits);
-        MarkHits(AUpperText, false, true, AHits);
+        MarkHits(FTexts, &TTextStarts::Code, AText, AHits);
+        MarkHits(FPinYins, &TTextStarts::PinYin, AUpperText, AHits);
     }
 
 private:
+    // Where a key's texts start: its code and name in FTexts (the name
+    // ends where the next key's code starts), its phonetic key in FPinYins
+    // (ending where the next key's starts).
     struct TTextStarts {
         qsizetype Code;
         qsizetype Name;
-        qsizetype PinYin; // the phonetic key ends where the next code starts
+        qsizetype PinYin;
     };
+    using TStart = qsizetype TTextStarts::*;
 
-    void MarkHits(QStringView ANeedle, bool AInCodeOrName, bool AInPinYin,
+    // Marks the keys that hold ANeedle in ABlock (FTexts or FPinYins, whose
+    // key texts begin at AStart).
+    void MarkHits(const QString& ABlock, TStart AStart, QStringView ANeedle,
                   std::vector<char>& AHits) const {
-        const QStringView all(FTexts);
+        const QStringView all(ABlock);
         size_t key = 0;
         for (qsizetype at = all.indexOf(ANeedle.front()); at >= 0;
              at = all.indexOf(ANeedle.front(), at + 1)) {
-            key = KeyHolding(key, at);
-            if (Within(key, at, ANeedle.size(), AInCodeOrName, AInPinYin) &&
+            key = KeyHolding(AStart, key, at);
+            if (Within(ABlock, AStart, key, at, ANeedle.size()) &&
                 all.mid(at, ANeedle.size()) == ANeedle) {
                 AHits[key] = 1;
             }
@@ -158,43 +162,45 @@ private:
     // The key whose texts hold the place APlace, searched from AFrom on
     // (whose texts start at or before it) in growing steps, as the places
     // come in order and often close together.
-    size_t KeyHolding(size_t AFrom, qsizetype APlace) const {
+    size_t KeyHolding(TStart AStart, size_t AFrom, qsizetype APlace) const {
         size_t low = AFrom;
         size_t high = FTextStarts.size();
         for (size_t step = 1; low + step < FTextStarts.size(); step *= 2) {
-            if (FTextStarts[low + step].Code > APlace) {
+            if (FTextStarts[low + step].*AStart > APlace) {
                 high = low + step;
                 break;
             }
             low += step;
         }
-        const auto after = std::upper_bound(
-            FTextStarts.begin() + static_cast<ptrdiff_t>(low),
-            FTextStarts.begin() + static_cast<ptrdiff_t>(high), APlace,
-            [](qsizetype APlace, const TTextStarts& AStarts) { return APlace < AStarts.Code; });
+        const auto after =
+            std::upper_bound(FTextStarts.begin() + static_cast<ptrdiff_t>(low),
+                             FTextStarts.begin() + static_cast<ptrdiff_t>(high), APlace,
+                             [AStart](qsizetype APlace, const TTextStarts& AStarts) {
+                                 return APlace < AStarts.*AStart;
+                             });
         return static_cast<size_t>(after - FTextStarts.begin()) - 1;
     }
 
-    // Whether ALength characters from AStart lie within the code or the
-    // name of the key, or within its phonetic key, as asked.
-    bool Within(size_t AKey, qsizetype AStart, qsizetype ALength, bool AInCodeOrName,
-                bool AInPinYin) const {
-        const TTextStarts& starts = FTextStarts[AKey];
-        const qsizetype pinYinEnd =
-            AKey + 1 < FTextStarts.size() ? FTextStarts[AKey + 1].Code : FTexts.size();
-        const qsizetype end = AStart + ALength;
-        if (AInCodeOrName &&
-            (end <= starts.Name || (AStart >= starts.Name && end <= starts.PinYin))) {
-            return true;
+    // Whether ALength characters from APlace lie within one text of the
+    // key: in FTexts its code or its name, in FPinYins its phonetic key.
+    bool Within(const QString& ABlock, TStart AStart, size_t AKey, qsizetype APlace,
+                qsizetype ALength) const {
+        const qsizetype end = APlace + ALength;
+        const qsizetype keyEnd =
+            AKey + 1 < FTextStarts.size() ? FTextStarts[AKey + 1].*AStart : ABlock.size();
+        if (AStart == &TTextStarts::Code) {
+            const qsizetype name = FTextStarts[AKey].Name;
+            return end <= name || (APlace >= name && end <= keyEnd);
         }
-        return AInPinYin && AStart >= starts.PinYin && end <= pinYinEnd;
+        return end <= keyEnd;
     }
 
     std::vector<const TTz4ArchItem*> FItems;
     std::vector<int64_t> FBigClassIds;
     std::vector<int64_t> FSmallClassIds;
     std::vector<TTextStarts> FTextStarts;
-    QString FTexts;
+    QString FTexts;   // the code and the name of each key in turn
+    QString FPinYins; // the upper-cased phonetic key of each key in turn
     bool FStale = false;
 };
 

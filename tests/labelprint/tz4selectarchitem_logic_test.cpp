@@ -423,12 +423,15 @@ TEST(Tz4SelectArchItemFilter, SearchKeysGiveWhatThePlainListGives) {
         {2, 21, "ab"},
         {1, 5, ""},
         // matches never run across the border of two texts or two items:
-        // code and name, name and phonetic key, phonetic key and next code
+        // code and name, name and phonetic key, name and next code,
+        // phonetic key and next code, phonetic key and next phonetic key
         {0, 0, "y宫"},
         {0, 0, "丁G"},
         {0, 0, "丁g"},
+        {0, 0, "丁X"},
         {0, 0, "DX"},
         {0, 0, "dx"},
+        {0, 0, "dk"},
         {0, 0, "CXABY2"},
     };
     const auto plain = filterCatalogue();

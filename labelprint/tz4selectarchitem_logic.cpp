@@ -153,7 +153,7 @@ private:
              at = all.indexOf(ANeedle.front(), at + 1)) {
             key = KeyHolding(AStart, key, at);
             if (Within(ABlock, AStart, key, at, ANeedle.size()) &&
-                all.mid(at, ANeedle.size()) == ANeedle) {
+                std::equal(ANeedle.begin() + 1, ANeedle.end(), all.begin() + at + 1)) {
                 AHits[key] = 1;
             }
         }

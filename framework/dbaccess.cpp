@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <dlfcn.h>
+#include <limits>
 
 namespace {
 
@@ -157,6 +158,18 @@ T exactOr(const QVariant& value, T (QVariant::*AConvert)(bool*) const) {
     return (value.*AConvert)(nullptr);
 }
 
+// A 64-bit whole number: the PostgreSQL driver hands over those that are not
+// negative as unsigned.
+qlonglong largeIntOf(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<qulonglong>()) {
+        const qulonglong n = *static_cast<const qulonglong*>(value.constData());
+        if (n <= qulonglong(std::numeric_limits<qlonglong>::max())) {
+            return qlonglong(n);
+        }
+    }
+    return exactOr(value, &QVariant::toLongLong);
+}
+
 plat::FieldValue cellOf(QVariant&& value, plat::FieldType type) {
     if (value.isNull()) {
         return std::monostate();
@@ -165,7 +178,7 @@ plat::FieldValue cellOf(QVariant&& value, plat::FieldType type) {
     case plat::FieldType::Integer:
         return int32_t(value.toInt());
     case plat::FieldType::LargeInt:
-        return int64_t(exactOr(value, &QVariant::toLongLong));
+        return int64_t(largeIntOf(value));
     case plat::FieldType::Float:
         return exactOr(value, &QVariant::toDouble);
     case plat::FieldType::Currency:

@@ -1,10 +1,12 @@
-// The sale-item catalogue with a generated catalogue of 100,000 sale items
-// (about 123,000 rows with sizes and plans):
+// The sale-item catalogue with a generated catalogue of 165,000 sale items
+// (about 200,000 rows with sizes and plans):
 // - both lists loaded (queries + mapping to objects) against the same two
 //   statements fetched by a bare forward-only QSqlQuery that reads every
 //   value. Target: at most 1.5x the bare fetch.
-// - one pass of the item filter over 100,000 of those rows (item objects)
-//   with a search text and 500 chosen items. Target: under 5 ms.
+// - one pass of the item filter over the first 20,000 to 200,000 of those
+//   rows (item objects) with a search text and 500 chosen items. Targets:
+//   under 5 ms at 200,000, and the time per item (1 / items_per_second)
+//   flat from 20,000 to 200,000.
 //
 // Needs the test servers: source the env.sh of scripts/test-servers first.
 #include "poscatalogue.h"
@@ -16,8 +18,6 @@
 #include <QSqlRecord>
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -78,14 +78,20 @@ void BM_BareCatalogueQueries(benchmark::State& state) {
 BENCHMARK(BM_BareCatalogueQueries)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One filter call over all classes (every item is looked at) of the first
-// 100,000 item objects, with 500 of them chosen across the list.
+// state.range(0) item objects, with 500 of them chosen across the list.
 void FilterPass(benchmark::State& state, const QString& text) {
     PosCatalogue& catalogue = posCatalogue();
     if (skipped(state, catalogue)) {
         return;
     }
-    TObjList<TTz4ArchItem> items(false);
-    for (int i = 0; i < std::min(catalogue.items->Count(), BenchItems); ++i) {
+    const int count = static_cast<int>(state.range(0));
+    catalogue.items->ClearFilter();
+    if (catalogue.items->Count() < count) {
+        state.SkipWithError("the generated catalogue has fewer items");
+        return;
+    }
+    TTz4ArchItemList items(false);
+    for (int i = 0; i < count; ++i) {
         items.Add(catalogue.items->Items(i));
     }
     TObjList<TTz4ArchItem> chosen(false);
@@ -93,17 +99,33 @@ void FilterPass(benchmark::State& state, const QString& text) {
     for (int i = 0; i < 500; ++i) {
         chosen.Add(items.Items(i * step));
     }
+    // The first call takes the list's search keys, once per catalogue.
+    Logic_Tz4SelectArchItem_FilterArchByClassId(0, items, chosen, 0, text);
     for (auto _ : state) {
         Logic_Tz4SelectArchItem_FilterArchByClassId(0, items, chosen, 0, text);
         benchmark::DoNotOptimize(items.Count());
     }
+    state.SetItemsProcessed(state.iterations() * count);
     state.counters["shown"] = items.Count();
 }
 // Pinyin initials as typed, a Chinese word of the names, and a text that
 // matches nothing (all three text tests on every item).
-BENCHMARK_CAPTURE(FilterPass, pinyin, QStringLiteral("jd"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FilterPass, name, QStringLiteral("牛肉"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FilterPass, nohit, QStringLiteral("qqq"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FilterPass, notext, QString())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilterPass, pinyin, QStringLiteral("jd"))
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilterPass, name, QStringLiteral("牛肉"))
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilterPass, nohit, QStringLiteral("qqq"))
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilterPass, notext, QString())->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace

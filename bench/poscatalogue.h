@@ -7,14 +7,15 @@
 
 #include <memory>
 
-// A generated point-of-sale catalogue of BenchItems sale items on the test
-// server (scripts/pos-catalogue), made once per benchmark run, with the
+// A generated point-of-sale catalogue of BenchItems sale items (about
+// 200,000 item rows with sizes and plans) on the test server
+// (scripts/pos-catalogue), made once per benchmark run, with the
 // main thread's database object connected to it and both lists loaded once.
 // The database "bench_catalogue" is made afresh at each run and stays on the
 // test server afterwards.
 //
 // Needs the test servers: source the env.sh of scripts/test-servers first.
-inline constexpr int BenchItems = 100000;
+inline constexpr int BenchItems = 165000;
 
 struct PosCatalogue {
     QString skipReason; // empty when the catalogue is there

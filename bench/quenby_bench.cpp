@@ -1,4 +1,4 @@
-// The main window over the generated catalogue of 100,000 sale items: the
+// The main window over the generated catalogue of 165,000 sale items: the
 // time from the start-up step to the full window, as the operator waits for
 // it. The connection dialog tests the settings by itself (its fixed 100 ms
 // timer included) and closes, the main thread connects, both catalogue

@@ -1,5 +1,5 @@
-// The item selection dialog over the generated catalogue of 100,000 sale
-// items (about 123,000 item rows), 500 of them chosen: one keystroke in the
+// The item selection dialog over the generated catalogue of 165,000 sale
+// items (about 200,000 item rows), 500 of them chosen: one keystroke in the
 // search field, from the key press to the upper list filtered again and its
 // visible rows drawn. Keystrokes alternate between typing "d" after "j" and
 // erasing it again. Target: under 16 ms (one frame).

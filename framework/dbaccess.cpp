@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <dlfcn.h>
+#include <limits>
 
 namespace {
 
@@ -149,6 +150,28 @@ plat::DateTime dateTimeOf(const QVariant& value) {
     }
 }
 
+// The number a value holds, read in place when it is of the number's type
+// (as the drivers hand over most numbers), else converted by AConvert.
+template <typename T>
+T exactOr(const QVariant& value, T (QVariant::*AConvert)(bool*) const) {
+    if (value.metaType() == QMetaType::fromType<T>()) {
+        return *static_cast<const T*>(value.constData());
+    }
+    return (value.*AConvert)(nullptr);
+}
+
+// A 64-bit whole number: the PostgreSQL driver hands over those that are not
+// negative as unsigned.
+qlonglong largeIntOf(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<qulonglong>()) {
+        const qulonglong n = *static_cast<const qulonglong*>(value.constData());
+        if (n <= qulonglong(std::numeric_limits<qlonglong>::max())) {
+            return qlonglong(n);
+        }
+    }
+    return exactOr(value, &QVariant::toLongLong);
+}
+
 plat::FieldValue cellOf(QVariant&& value, plat::FieldType type) {
     if (value.isNull()) {
         return std::monostate();
@@ -157,11 +180,11 @@ plat::FieldValue cellOf(QVariant&& value, plat::FieldType type) {
     case plat::FieldType::Integer:
         return int32_t(value.toInt());
     case plat::FieldType::LargeInt:
-        return int64_t(value.toLongLong());
+        return int64_t(largeIntOf(value));
     case plat::FieldType::Float:
-        return value.toDouble();
+        return exactOr(value, &QVariant::toDouble);
     case plat::FieldType::Currency:
-        return plat::Currency::fromDouble(value.toDouble());
+        return plat::Currency::fromDouble(exactOr(value, &QVariant::toDouble));
     case plat::FieldType::Boolean:
         return value.toBool();
     case plat::FieldType::DateTime:
@@ -199,19 +222,22 @@ std::unique_ptr<plat::DataSet> fetchDataSet(QSqlQuery& query, const QString& dri
         dataSet->addFieldDef(name, types.back());
     }
     dataSet->createDataSet();
-    std::vector<plat::FieldValue> cells;
     const int columns = record.count();
     // Drivers that hold the whole result know its size: the cells are made
     // in place instead of moving with every growth of the buffer.
     if (const int rows = query.size(); rows > 0) {
-        cells.reserve(size_t(rows) * size_t(columns));
+        dataSet->reserve(rows);
     }
+    // One row at a time: the data set keeps its values compactly, so the
+    // driver's values of a row are dropped as soon as the row is stored.
+    std::vector<plat::FieldValue> row(static_cast<size_t>(columns));
     while (query.next()) {
         for (int i = 0; i < columns; ++i) {
-            cells.push_back(cellOf(query.value(i), types[static_cast<size_t>(i)]));
+            row[static_cast<size_t>(i)] = cellOf(query.value(i), types[static_cast<size_t>(i)]);
         }
+        dataSet->appendRecords(row);
     }
-    dataSet->appendRecords(std::move(cells));
+    dataSet->squeeze();
     dataSet->first();
     return dataSet;
 }

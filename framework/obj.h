@@ -325,11 +325,13 @@ std::unique_ptr<T> DataSetRowToObj(plat::DataSet& ADataSet) {
 
 // A new list with one object per row (that ARowFilter takes, when given),
 // in row order; the data set is left at its end. In a list that does not
-// own its items the objects belong to the caller.
-template <class T>
-std::unique_ptr<TObjList<T>> DataSetToObjList(bool AOwnsObjects, plat::DataSet& ADataSet,
-                                              const TDataSetRowFilter& ARowFilter = {}) {
-    auto list = std::make_unique<TObjList<T>>(AOwnsObjects);
+// own its items the objects belong to the caller. TList may be a class
+// derived from TObjList<T> that is made like it.
+template <class T, class TList = TObjList<T>>
+std::unique_ptr<TList> DataSetToObjList(bool AOwnsObjects, plat::DataSet& ADataSet,
+                                        const TDataSetRowFilter& ARowFilter = {}) {
+    static_assert(std::is_base_of_v<TObjList<T>, TList>, "the rows go into a list of T");
+    auto list = std::make_unique<TList>(AOwnsObjects);
     // The objects of a list that does not own them are freed here on failure.
     auto dropMade = [&] {
         if (!AOwnsObjects) {

@@ -78,14 +78,35 @@ public:
               FW_FIELD(FBarcode, TMapDbAttribut(QStringLiteral("barcode"))))
 };
 
+class TArchItemSearchKeys;
+
+// A list of sellable items that keeps, beside its items, what the item
+// filter searches in them: code, name, the phonetic key with a-z
+// upper-cased and the class ids, in one compact block. The block is made
+// at the first filter call and made again only when the list no longer
+// holds the same items in the same order, so the filter neither walks the
+// item objects nor upper-cases a text on each call. The items are
+// read-only: a change to an item's fields is not seen by the filter.
+class TTz4ArchItemList : public TObjList<TTz4ArchItem> {
+public:
+    explicit TTz4ArchItemList(bool AOwnsObjects);
+    ~TTz4ArchItemList() override;
+
+    TArchItemSearchKeys& SearchKeys() { return *FSearchKeys; }
+
+private:
+    std::unique_ptr<TArchItemSearchKeys> FSearchKeys;
+};
+
 // Every item class, in the class query's order (a new owning list).
 std::unique_ptr<TObjList<TTz4ArchItemClass>> Logic_Tz4SelectArchItem_GetArchItemClassList();
 // Every sellable item, in the order the server returns them (a new owning list).
-std::unique_ptr<TObjList<TTz4ArchItem>> Logic_Tz4SelectArchItem_GetArchItemList();
+std::unique_ptr<TTz4ArchItemList> Logic_Tz4SelectArchItem_GetArchItemList();
 // Sets a filtered view on AList: AType 0 every class, 1 the big class
 // AClassId, 2 the small class AClassId (any other type leaves AList as it is);
 // the items of ASelectList are always left out; a non-empty AFieltStr must
 // occur in the code or the name, or (letters a-z ignoring case) in the pinyin.
+// On a TTz4ArchItemList the filter works on its search keys.
 void Logic_Tz4SelectArchItem_FilterArchByClassId(int AType, TObjList<TTz4ArchItem>& AList,
                                                  const TObjList<TTz4ArchItem>& ASelectList,
                                                  int64_t AClassId, const QString& AFieltStr);

@@ -267,18 +267,18 @@ std::unique_ptr<DataSet> readDataPacket(QByteArrayView packet) {
         malformed("记录数不正确");
     }
     const QList<FieldDef> defs = dataSet->fieldDefs();
-    std::vector<FieldValue> cells;
-    cells.reserve(size_t(recordCount) * fieldCount);
+    dataSet->reserve(static_cast<int>(recordCount));
+    std::vector<FieldValue> values(fieldCount);
     std::vector<LastText> lastTexts(fieldCount);
     for (quint32 record = 0; record < recordCount; ++record) {
         for (quint16 field = 0; field < fieldCount; ++field) {
-            cells.push_back(readValue(r, defs[field].type, lastTexts[field]));
+            values[field] = readValue(r, defs[field].type, lastTexts[field]);
         }
+        dataSet->appendRecords(values);
     }
     if (r.remaining() != 0) {
         malformed("数据包末尾有多余的数据");
     }
-    dataSet->appendRecords(std::move(cells));
     dataSet->first();
     return dataSet;
 }

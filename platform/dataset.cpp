@@ -5,7 +5,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace plat {
@@ -167,6 +169,46 @@ QString toText(const FieldDef& def, const FieldValue& value) {
     return valueText(value);
 }
 
+// The index of the alternative of FieldValue that holds a value of the type.
+size_t valueIndex(FieldType type) {
+    switch (type) {
+    case FieldType::String:
+        return 6;
+    case FieldType::Integer:
+        return 1;
+    case FieldType::LargeInt:
+        return 2;
+    case FieldType::Float:
+    case FieldType::DateTime:
+        return 3;
+    case FieldType::Currency:
+        return 4;
+    case FieldType::Boolean:
+        return 5;
+    case FieldType::Blob:
+        return 7;
+    }
+    return 0;
+}
+
+// The bytes that one stored value of the type takes in a record.
+size_t cellWidth(FieldType type) {
+    switch (type) {
+    case FieldType::Boolean:
+        return sizeof(bool);
+    case FieldType::Integer:
+    case FieldType::String:
+    case FieldType::Blob:
+        return sizeof(uint32_t);
+    case FieldType::LargeInt:
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::DateTime:
+        return sizeof(int64_t);
+    }
+    return sizeof(int64_t);
+}
+
 } // namespace
 
 bool isValidFieldType(int code) {
@@ -243,7 +285,17 @@ void DataSet::addFieldDef(const QString& name, FieldType type, int size) {
 }
 
 void DataSet::createDataSet() {
-    m_cells.clear();
+    m_cellOffsets.clear();
+    m_nullFlagBytes = (m_defs.size() + 7) / 8;
+    m_recordSize = m_nullFlagBytes;
+    for (const FieldDef& def : m_defs) {
+        m_cellOffsets.push_back(m_recordSize);
+        m_recordSize += cellWidth(def.type);
+    }
+    m_records.clear();
+    m_texts.clear();
+    m_bytes.clear();
+    m_lastText.assign(static_cast<size_t>(fieldCount()), std::nullopt);
     m_buffer.clear();
     m_rows = 0;
     m_current = 0;
@@ -354,23 +406,19 @@ void DataSet::edit() {
     if (m_rows == 0) {
         throw Exception(QStringLiteral("数据集为空, 不能编辑"));
     }
-    const auto begin = m_cells.begin() + static_cast<ptrdiff_t>(m_current) * fieldCount();
-    m_buffer.assign(begin, begin + fieldCount());
+    m_buffer.clear();
+    for (int field = 0; field < fieldCount(); ++field) {
+        m_buffer.push_back(load(static_cast<size_t>(m_current), field));
+    }
     m_state = State::Edit;
 }
 
 void DataSet::post() {
     requireActive();
     if (m_state == State::Insert) {
-        m_cells.insert(m_cells.end(), std::make_move_iterator(m_buffer.begin()),
-                       std::make_move_iterator(m_buffer.end()));
-        ++m_rows;
-        m_current = m_rows - 1;
-        m_eof = false;
-        m_bof = false;
+        storeNewRecords(m_buffer, 1);
     } else if (m_state == State::Edit) {
-        std::move(m_buffer.begin(), m_buffer.end(),
-                  m_cells.begin() + static_cast<ptrdiff_t>(m_current) * fieldCount());
+        storeRecord(m_buffer, static_cast<size_t>(m_current));
     }
     m_buffer.clear();
     m_state = State::Browse;
@@ -391,96 +439,204 @@ void DataSet::appendRecord(std::vector<FieldValue> values) {
     for (int i = 0; i < fieldCount(); ++i) {
         values[i] = convert(m_defs[i], values[i]);
     }
-    m_cells.insert(m_cells.end(), std::make_move_iterator(values.begin()),
-                   std::make_move_iterator(values.end()));
-    ++m_rows;
-    m_current = m_rows - 1;
-    m_eof = false;
-    m_bof = false;
+    storeNewRecords(values, 1);
 }
 
-void DataSet::appendRecords(std::vector<FieldValue> cells) {
+void DataSet::appendRecords(std::span<const FieldValue> cells) {
     requireBrowse("追加记录");
     const size_t fields = static_cast<size_t>(fieldCount());
     if (fields == 0 ? !cells.empty() : cells.size() % fields != 0) {
         throw Exception(QStringLiteral("记录的值个数与字段个数不符"));
     }
-    // The variant index of each field type's value.
-    auto expectedIndex = [](FieldType type) -> size_t {
-        switch (type) {
-        case FieldType::String:
-            return 6;
-        case FieldType::Integer:
-            return 1;
-        case FieldType::LargeInt:
-            return 2;
-        case FieldType::Float:
-        case FieldType::DateTime:
-            return 3;
-        case FieldType::Currency:
-            return 4;
-        case FieldType::Boolean:
-            return 5;
-        case FieldType::Blob:
-            return 7;
+    storeNewRecords(cells, fields == 0 ? 0 : cells.size() / fields);
+}
+
+void DataSet::storeNewRecords(std::span<const FieldValue> cells, size_t count) {
+    const size_t fields = m_defs.size();
+    const auto rows = static_cast<size_t>(m_rows);
+    m_records.resize(static_cast<qsizetype>((rows + count) * m_recordSize));
+    try {
+        for (size_t record = 0; record < count; ++record) {
+            storeRecord(cells.subspan(record * fields, fields), rows + record);
         }
-        return 0;
-    };
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const FieldDef& def = m_defs[static_cast<qsizetype>(i % fields)];
-        FieldValue& cell = cells[i];
-        if (cell.index() == 0) {
-            continue;
-        }
-        if (cell.index() != expectedIndex(def.type)) {
-            throw Exception(
-                QStringLiteral("字段[%1]的值类型不是%2").arg(def.name, fieldTypeName(def.type)));
-        }
-        if (def.type == FieldType::String && def.size > 0) {
-            QString& text = std::get<QString>(cell);
-            if (text.size() * 4 > def.size) {
-                text = cutToGb18030Bytes(text, def.size);
-            }
-        }
+    } catch (...) {
+        m_records.resize(static_cast<qsizetype>(rows * m_recordSize));
+        throw;
     }
-    const int added = fields == 0 ? 0 : static_cast<int>(cells.size() / fields);
-    if (m_cells.empty()) {
-        m_cells = std::move(cells);
-    } else {
-        m_cells.insert(m_cells.end(), std::make_move_iterator(cells.begin()),
-                       std::make_move_iterator(cells.end()));
-    }
-    m_rows += added;
-    if (added > 0) {
+    if (count > 0) {
+        m_rows += static_cast<int>(count);
         m_current = m_rows - 1;
         m_eof = false;
         m_bof = false;
     }
 }
 
-void DataSet::reserve(int records) {
-    m_cells.reserve(static_cast<size_t>(records) * static_cast<size_t>(fieldCount()));
+void DataSet::storeRecord(std::span<const FieldValue> values, size_t record) {
+    char* stored = m_records.data() + record * m_recordSize;
+    std::memset(stored, 0, m_nullFlagBytes);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int field = static_cast<int>(i);
+        const FieldValue& value = values[i];
+        if (value.index() == 0) {
+            stored[i / 8] = static_cast<char>(stored[i / 8] | 1 << i % 8);
+            continue;
+        }
+        const FieldDef& def = m_defs[field];
+        if (value.index() != valueIndex(def.type)) {
+            throw Exception(
+                QStringLiteral("字段[%1]的值类型不是%2").arg(def.name, fieldTypeName(def.type)));
+        }
+        char* target = stored + m_cellOffsets[i];
+        const auto put = [target](auto number) {
+            std::memcpy(target, &number, sizeof number);
+        };
+        switch (def.type) {
+        case FieldType::String:
+            put(storeText(field, *std::get_if<QString>(&value)));
+            break;
+        case FieldType::Integer:
+            put(*std::get_if<int32_t>(&value));
+            break;
+        case FieldType::LargeInt:
+            put(*std::get_if<int64_t>(&value));
+            break;
+        case FieldType::Float:
+        case FieldType::DateTime:
+            put(*std::get_if<double>(&value));
+            break;
+        case FieldType::Currency:
+            put(std::get_if<Currency>(&value)->value);
+            break;
+        case FieldType::Boolean:
+            put(*std::get_if<bool>(&value));
+            break;
+        case FieldType::Blob:
+            put(storeBytes(*std::get_if<QByteArray>(&value)));
+            break;
+        }
+    }
 }
 
-const FieldValue& DataSet::value(int record, int field) const {
+uint32_t DataSet::storeText(int field, const QString& text) {
+    const int size = m_defs[field].size;
+    // A GB18030 character takes at most 4 bytes: shorter texts need no cut.
+    if (size > 0 && text.size() * 4 > size) {
+        return storeWholeText(field, cutToGb18030Bytes(text, size));
+    }
+    return storeWholeText(field, text);
+}
+
+uint32_t DataSet::storeWholeText(int field, QStringView text) {
+    std::optional<uint32_t>& last = m_lastText[static_cast<size_t>(field)];
+    if (last) {
+        // Most texts differ from their neighbour in length or in the last
+        // character: only the others are compared whole.
+        const QStringView lastText = textAt(*last);
+        if (lastText.size() == text.size() &&
+            (text.isEmpty() || (lastText.back() == text.back() && lastText == text))) {
+            return *last;
+        }
+    }
+    const qsizetype position = m_texts.size();
+    if (position + 2 + text.size() > std::numeric_limits<uint32_t>::max()) {
+        throw Exception(QStringLiteral("数据集的文本超过上限"));
+    }
+    const auto length = static_cast<uint32_t>(text.size());
+    m_texts.resize(position + 2 + text.size());
+    QChar* entry = m_texts.data() + position;
+    entry[0] = QChar(char16_t(length & 0xFFFF));
+    entry[1] = QChar(char16_t(length >> 16));
+    std::copy(text.begin(), text.end(), entry + 2);
+    last = static_cast<uint32_t>(position);
+    return *last;
+}
+
+QStringView DataSet::textAt(uint32_t position) const {
+    const QChar* entry = m_texts.constData() + position;
+    const qsizetype length = entry[0].unicode() | qsizetype(entry[1].unicode()) << 16;
+    return QStringView(entry + 2, length);
+}
+
+uint32_t DataSet::storeBytes(const QByteArray& bytes) {
+    const qsizetype position = m_bytes.size();
+    if (position + 4 + bytes.size() > std::numeric_limits<uint32_t>::max()) {
+        throw Exception(QStringLiteral("数据集的二进制数据超过上限"));
+    }
+    const auto length = static_cast<uint32_t>(bytes.size());
+    m_bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
+    m_bytes.append(bytes);
+    return static_cast<uint32_t>(position);
+}
+
+FieldValue DataSet::load(size_t record, int field) const {
+    if (isNullAt(record, field)) {
+        return {};
+    }
+    const char* stored = cell(record, field);
+    const auto get = [stored]<typename T>(T number) {
+        std::memcpy(&number, stored, sizeof number);
+        return number;
+    };
+    switch (m_defs[field].type) {
+    case FieldType::String:
+        return textAt(get(uint32_t{})).toString();
+    case FieldType::Integer:
+        return get(int32_t{});
+    case FieldType::LargeInt:
+        return get(int64_t{});
+    case FieldType::Float:
+    case FieldType::DateTime:
+        return get(double{});
+    case FieldType::Currency:
+        return Currency{get(int64_t{})};
+    case FieldType::Boolean:
+        return get(bool{});
+    case FieldType::Blob: {
+        const uint32_t position = get(uint32_t{});
+        uint32_t length = 0;
+        std::memcpy(&length, m_bytes.constData() + position, sizeof length);
+        return QByteArray(m_bytes.constData() + position + sizeof length, length);
+    }
+    }
+    return {};
+}
+
+void DataSet::reserve(int records) {
+    m_records.reserve(static_cast<qsizetype>(static_cast<size_t>(records) * m_recordSize));
+}
+
+void DataSet::squeeze() {
+    m_texts.squeeze();
+    m_bytes.squeeze();
+}
+
+FieldValue DataSet::value(int record, int field) const {
     checkField(field);
     if (record < 0 || record >= m_rows) {
         throw Exception(QStringLiteral("记录号[%1]越界").arg(record));
     }
-    return m_cells[static_cast<size_t>(record) * fieldCount() + field];
+    return load(static_cast<size_t>(record), field);
 }
 
-const FieldValue& DataSet::current(int field) const {
+FieldValue DataSet::current(int field) const {
     requireActive();
     checkField(field);
     if (m_state != State::Browse) {
         return m_buffer[static_cast<size_t>(field)];
     }
     if (m_rows == 0) {
-        static const FieldValue null;
-        return null;
+        return {};
     }
-    return m_cells[static_cast<size_t>(m_current) * fieldCount() + field];
+    return load(static_cast<size_t>(m_current), field);
+}
+
+bool DataSet::currentIsNull(int field) const {
+    requireActive();
+    checkField(field);
+    if (m_state != State::Browse) {
+        return m_buffer[static_cast<size_t>(field)].index() == 0;
+    }
+    return m_rows == 0 || isNullAt(static_cast<size_t>(m_current), field);
 }
 
 void DataSet::setCurrent(int field, FieldValue value) {
@@ -502,11 +658,11 @@ FieldType Field::type() const {
 int Field::size() const {
     return m_dataSet->m_defs[m_index].size;
 }
-const FieldValue& Field::value() const {
+FieldValue Field::value() const {
     return m_dataSet->current(m_index);
 }
 bool Field::isNull() const {
-    return std::holds_alternative<std::monostate>(value());
+    return m_dataSet->currentIsNull(m_index);
 }
 
 int32_t Field::asInteger() const {
@@ -537,10 +693,11 @@ QString Field::asString() const {
 }
 
 QByteArray Field::asBytes() const {
-    if (auto* v = std::get_if<QByteArray>(&value())) {
-        return *v;
+    FieldValue cell = value();
+    if (auto* v = std::get_if<QByteArray>(&cell)) {
+        return std::move(*v);
     }
-    return asString().toUtf8();
+    return toText(m_dataSet->m_defs[m_index], cell).toUtf8();
 }
 
 void Field::set(FieldValue value) {

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -47,7 +49,7 @@ public:
     int index() const noexcept { return m_index; }
 
     bool isNull() const;
-    const FieldValue& value() const;
+    FieldValue value() const;
     // Typed reads; a null value reads as 0, false or the empty text.
     int32_t asInteger() const;
     int64_t asLargeInt() const;
@@ -82,6 +84,11 @@ private:
 };
 
 // An in-memory table with field descriptions, typed rows and a cursor.
+//
+// The records are kept compactly: one 8-byte cell per value (numbers in
+// place, texts and bytes as the position of their entry in one buffer for
+// all texts and one for all bytes) and a null flag per value. A value read
+// is made from its cell.
 class DataSet {
 public:
     enum class State { Inactive, Browse, Insert, Edit };
@@ -121,11 +128,14 @@ public:
     // Fast paths for filling and reading whole records.
     void appendRecord(std::vector<FieldValue> values);
     // Appends whole records at once: fieldCount() cells a record, each null
-    // or already of its field's type (anything else is refused). Sized texts
-    // are cut as a write would cut them.
-    void appendRecords(std::vector<FieldValue> cells);
-    const FieldValue& value(int record, int field) const;
+    // or already of its field's type (anything else is refused, and then
+    // nothing is appended). Sized texts are cut as a write would cut them.
+    void appendRecords(std::span<const FieldValue> cells);
+    FieldValue value(int record, int field) const;
+    // Room for that many records in all, texts aside.
     void reserve(int records);
+    // Gives the room kept for more texts and bytes back, once filled.
+    void squeeze();
 
     // The value of a field converted to the field's type, as a write does.
     static FieldValue convert(const FieldDef& def, const FieldValue& value);
@@ -134,12 +144,48 @@ private:
     friend class Field;
     void requireActive() const;
     void requireBrowse(const char* operation) const;
-    const FieldValue& current(int field) const;
+    FieldValue current(int field) const;
+    bool currentIsNull(int field) const;
     void setCurrent(int field, FieldValue value);
     void checkField(int index) const;
+    // Stores the record's values into the record at that index, which
+    // exists; raises when a value is neither null nor of its field's type.
+    void storeRecord(std::span<const FieldValue> values, size_t record);
+    // Stores a text, cut to a sized field's length; returns its position.
+    uint32_t storeText(int field, const QString& text);
+    uint32_t storeWholeText(int field, QStringView text);
+    QStringView textAt(uint32_t position) const;
+    uint32_t storeBytes(const QByteArray& bytes);
+    // Appends count records from their values, all of them or, on a
+    // failure, none.
+    void storeNewRecords(std::span<const FieldValue> cells, size_t count);
+    // The value of one cell, made from its stored form.
+    FieldValue load(size_t record, int field) const;
+    const char* cell(size_t record, int field) const {
+        return m_records.constData() + record * m_recordSize + m_cellOffsets[field];
+    }
+    bool isNullAt(size_t record, int field) const {
+        return m_records.constData()[record * m_recordSize + field / 8] >> field % 8 & 1;
+    }
 
     QList<FieldDef> m_defs;
-    std::vector<FieldValue> m_cells;  // record-major, fieldCount() cells a record
+    // The records one after the other: a null flag per field (a bit each),
+    // then each value in a cell as wide as its field's type needs: 1 byte
+    // for a Boolean, 4 for an Integer and for the position of a text or a
+    // byte string, 8 for the other numbers.
+    QByteArray m_records;
+    std::vector<size_t> m_cellOffsets; // per field, where its cell lies in a record
+    size_t m_nullFlagBytes = 0;
+    size_t m_recordSize = 0;
+    // Every stored text as its length (low and high 16 bits) followed by
+    // its UTF-16 units.
+    QString m_texts;
+    // Every stored byte string as its 4-byte length followed by its bytes.
+    QByteArray m_bytes;
+    // Per field, the position of the text last stored for it (or none): label
+    // data repeats each item's record as often as its labels, and equal
+    // neighbours share one entry.
+    std::vector<std::optional<uint32_t>> m_lastText;
     std::vector<FieldValue> m_buffer; // the record being inserted or edited
     int m_rows = 0;
     int m_current = 0;

@@ -387,3 +387,99 @@ TEST(Tz4SelectArchItemFilter, EachCallStartsFromTheWholeListAndOtherTypesChangeN
     Logic_Tz4SelectArchItem_FilterArchByClassId(1, *list, chosen, 3, QString());
     EXPECT_EQ(codes(*list), QStringList({"kab", "C006"}));
 }
+
+namespace {
+
+// The filter catalogue in a list that keeps search keys.
+std::unique_ptr<TTz4ArchItemList> keyedCatalogue() {
+    auto plain = filterCatalogue();
+    auto list = std::make_unique<TTz4ArchItemList>(true);
+    for (int i = 0; i < plain->Count(); ++i) {
+        list->Add(plain->Items(i));
+    }
+    plain->ClearWithoutOwnObjects();
+    return list;
+}
+
+} // namespace
+
+TEST(Tz4SelectArchItemFilter, SearchKeysGiveWhatThePlainListGives) {
+    struct Call {
+        int type;
+        int64_t classId;
+        const char* text;
+    };
+    const Call calls[] = {
+        {0, 0, ""},
+        {0, 0, "ab"},
+        {0, 0, "Ab"},
+        {0, 0, "AB"},
+        {0, 0, "ss"},
+        {0, 0, "é"},
+        {0, 0, "鸡"},
+        {0, 0, "Y2"},
+        {0, 0, "乐"},
+        {1, 1, "ab"},
+        {2, 21, "ab"},
+        {1, 5, ""},
+        // matches never run across the border of two texts or two items:
+        // code and name, name and phonetic key, name and next code,
+        // phonetic key and next code, phonetic key and next phonetic key
+        {0, 0, "y宫"},
+        {0, 0, "丁G"},
+        {0, 0, "丁g"},
+        {0, 0, "丁X"},
+        {0, 0, "DX"},
+        {0, 0, "dx"},
+        {0, 0, "dk"},
+        {0, 0, "CXABY2"},
+    };
+    const auto plain = filterCatalogue();
+    const auto keyed = keyedCatalogue();
+    for (const Call& call : calls) {
+        SCOPED_TRACE(testing::Message()
+                     << call.type << " " << call.classId << " \"" << call.text << "\"");
+        for (TObjList<TTz4ArchItem>* list : {static_cast<TObjList<TTz4ArchItem>*>(plain.get()),
+                                             static_cast<TObjList<TTz4ArchItem>*>(keyed.get())}) {
+            list->ClearFilter();
+            TObjList<TTz4ArchItem> chosen(false);
+            chosen.Add(byCode(*list, QStringLiteral("XABY2")));
+            Logic_Tz4SelectArchItem_FilterArchByClassId(call.type, *list, chosen, call.classId,
+                                                        QString::fromUtf8(call.text));
+        }
+        EXPECT_EQ(codes(*keyed), codes(*plain));
+    }
+}
+
+TEST(Tz4SelectArchItemFilter, SearchKeysFollowItemsAddedRemovedAndReplaced) {
+    const auto list = keyedCatalogue();
+    const TObjList<TTz4ArchItem> chosen(false);
+    const auto filterAb = [&] {
+        Logic_Tz4SelectArchItem_FilterArchByClassId(0, *list, chosen, 0, QStringLiteral("ab"));
+        return codes(*list);
+    };
+    ASSERT_EQ(filterAb(), QStringList({"xaby", "XABY", "XABY2", "XABY3", "kab", "C006"}));
+
+    auto added = TTz4ArchItem::Create();
+    added->FItemCode = QStringLiteral("N1");
+    added->FPinYin = QStringLiteral("lab");
+    list->Add(added.release());
+    EXPECT_EQ(filterAb(), QStringList({"xaby", "XABY", "XABY2", "XABY3", "kab", "C006", "N1"}));
+
+    // The same count again, with another object in the place of "kab".
+    const std::unique_ptr<TTz4ArchItem> removed(byCode(*list, QStringLiteral("kab")));
+    list->ClearFilter();
+    const int place = list->Remove(removed.get());
+    auto replacement = TTz4ArchItem::Create();
+    replacement->FItemCode = QStringLiteral("K2");
+    replacement->FItemName = QStringLiteral("ab");
+    list->Insert(place, replacement.release());
+    const QStringList expected = {"xaby", "XABY", "XABY2", "XABY3", "K2", "C006", "N1"};
+    EXPECT_EQ(filterAb(), expected);
+    EXPECT_EQ(filterAb(), expected);
+
+    list->ClearFilter();
+    const std::unique_ptr<TTz4ArchItem> last(list->Items(list->Count() - 1));
+    list->Remove(last.get());
+    EXPECT_EQ(filterAb(), QStringList({"xaby", "XABY", "XABY2", "XABY3", "K2", "C006"}));
+}

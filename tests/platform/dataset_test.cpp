@@ -149,3 +149,42 @@ TEST(DataSet, SizedTextIsCutInGb18030Bytes) {
     ds.post();
     EXPECT_EQ(ds.fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("条码打印工"));
 }
+
+// Records are kept compactly, equal neighbouring texts in one entry: an
+// edit of one record changes no other, and a refused batch adds nothing.
+TEST(DataSet, RecordsKeepTheirOwnValuesThroughEditsAndRefusedAppends) {
+    DataSet ds;
+    ds.addFieldDef(QStringLiteral("Name"), FieldType::String);
+    ds.addFieldDef(QStringLiteral("Data"), FieldType::Blob);
+    ds.addFieldDef(QStringLiteral("Count"), FieldType::Integer);
+    ds.createDataSet();
+    const FieldValue row[] = {QStringLiteral("宫保鸡丁"), QByteArray("\0\1", 2), int32_t{-7}};
+    ds.appendRecords(row);
+    ds.appendRecords(row);
+    ds.appendRecord({QString(), QByteArray(), std::monostate{}});
+
+    ds.first();
+    ds.edit();
+    ds.field(0).setAsString(QStringLiteral("鱼香肉丝"));
+    ds.field(1).setAsBytes(QByteArray("xyz"));
+    ds.post();
+    EXPECT_EQ(ds.value(0, 0), FieldValue(QStringLiteral("鱼香肉丝")));
+    EXPECT_EQ(ds.value(0, 1), FieldValue(QByteArray("xyz")));
+    EXPECT_EQ(ds.value(1, 0), FieldValue(QStringLiteral("宫保鸡丁")));
+    EXPECT_EQ(ds.value(1, 1), FieldValue(QByteArray("\0\1", 2)));
+    EXPECT_EQ(ds.value(1, 2), FieldValue(int32_t{-7}));
+    // An empty text and empty bytes are values, not null.
+    EXPECT_EQ(ds.value(2, 0), FieldValue(QString()));
+    EXPECT_EQ(ds.value(2, 1), FieldValue(QByteArray()));
+    ds.last();
+    EXPECT_FALSE(ds.field(0).isNull());
+    EXPECT_TRUE(ds.field(2).isNull());
+
+    const FieldValue badSecondRecord[] = {QStringLiteral("a"), std::monostate{}, int32_t{1},
+                                          QStringLiteral("b"), std::monostate{}, int64_t{2}};
+    EXPECT_THROW(ds.appendRecords(badSecondRecord), Exception);
+    EXPECT_EQ(ds.recordCount(), 3);
+    ds.appendRecords(row);
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(ds.value(3, 0), FieldValue(QStringLiteral("宫保鸡丁")));
+}

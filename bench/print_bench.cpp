@@ -1,11 +1,14 @@
-// 25,000 labels of the default template through the whole print path into
-// the test print server's file: queue (prepare, PDF streamed into the job,
-// hand-over checked at every step), against rendering the same labels to a
-// PDF file alone: the difference is the hand-over's own cost. Run under the
-// test servers, both in one run:
+// Roll labels of the default template through the whole print path, at
+// 1,000, 10,000 and 250,000 labels: prepared and exported to a PDF file, and
+// handed to the test print server's file: queue (PDF streamed into the job)
+// and to its thermal label queue (CUPS raster streamed into the job), the
+// hand-over checked at every step. Run under the test servers, each size on
+// its own for its peak memory:
 //   scripts/test-servers start /tmp/servers cups && . /tmp/servers/env.sh
-//   bench_print
-// peak_MB is the peak resident memory during the benchmark alone.
+//   bench_print --benchmark_filter='/1000$'
+// peak_MB is the peak resident memory during the benchmark, the labels' data
+// included; print_MB is what the print added to it, which must not grow with
+// the number of labels. per_label is the time per label.
 #include "report/output.h"
 #include "report/report.h"
 #include "report/reportdataset.h"
@@ -20,8 +23,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-constexpr int kLabels = 25000;
 
 void ensureApplication() {
     static int argc = 1;
@@ -59,8 +60,8 @@ std::unique_ptr<plat::DataSet> labels(int count) {
 
 // The labels bound to the default template, as the print library holds them.
 struct Labels {
-    Labels()
-        : data(labels(kLabels)) {
+    explicit Labels(int count)
+        : data(labels(count)) {
         ds.setUserName(QStringLiteral("条码打印"));
         ds.setDataSet(data.get());
         report.loadFromFile(QStringLiteral(QUENBY_SOURCE_DIR "/report/Quenby.fr3"));
@@ -73,53 +74,46 @@ struct Labels {
 
 // The peak resident memory counts from here (Linux: writing 5 to
 // clear_refs resets it).
-void resetPeakMemory() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly)) {
-        refs.write("5");
-    }
-}
-
-double peakMemoryMb() {
+// A line of /proc/self/status in MB, e.g. VmHWM (the peak) or VmRSS.
+double statusMb(const QByteArray& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     status.open(QIODevice::ReadOnly);
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field + ':')) {
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
         }
     }
     return 0;
 }
 
-void report(benchmark::State& state) {
-    state.counters["labels/s"] =
-        benchmark::Counter(kLabels, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["peak_MB"] = peakMemoryMb();
-}
-
-void LabelsToPdfFile(benchmark::State& state) {
-    ensureApplication();
-    Labels labels;
-    QTemporaryDir dir;
-    resetPeakMemory();
-    for (auto _ : state) {
-        labels.report.prepareReport();
-        QFile pdf(dir.filePath(QStringLiteral("labels.pdf")));
-        pdf.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        report::writePdf(*labels.report.prepared(), pdf);
+// Resets the peak to the memory resident now; returns that.
+double resetPeakMemory() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) {
+        refs.write("5");
     }
-    report(state);
+    return statusMb("VmRSS");
 }
 
-void LabelsToFileQueue(benchmark::State& state) {
-    const QString queue = qEnvironmentVariable("QUENBY_FILE_PRINTER");
+void report(benchmark::State& state, double before) {
+    const double peak = statusMb("VmHWM");
+    state.counters["per_label"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+    state.counters["peak_MB"] = peak;
+    state.counters["print_MB"] = peak - before;
+}
+
+// Prints the labels to the queue named by the environment variable.
+void labelsToQueue(benchmark::State& state, const char* variable) {
+    const QString queue = qEnvironmentVariable(variable);
     if (queue.isEmpty()) {
-        state.SkipWithError("no file queue: run under scripts/test-servers (QUENBY_FILE_PRINTER)");
+        state.SkipWithError("no queue: run under scripts/test-servers");
         return;
     }
     ensureApplication();
-    Labels labels;
-    resetPeakMemory();
+    Labels labels(static_cast<int>(state.range(0)));
+    const double before = resetPeakMemory();
     for (auto _ : state) {
         labels.report.prepareReport();
         report::printPages(*labels.report.prepared(), queue, QStringLiteral("条码打印"), 1,
@@ -131,10 +125,46 @@ void LabelsToFileQueue(benchmark::State& state) {
         QProcess::execute(QStringLiteral("cancel"), {QStringLiteral("-a"), queue});
         state.ResumeTiming();
     }
-    report(state);
+    report(state, before);
+}
+
+void LabelsToPdfFile(benchmark::State& state) {
+    ensureApplication();
+    Labels labels(static_cast<int>(state.range(0)));
+    QTemporaryDir dir;
+    const double before = resetPeakMemory();
+    for (auto _ : state) {
+        labels.report.prepareReport();
+        report::exportPdf(*labels.report.prepared(), dir.filePath(QStringLiteral("labels.pdf")));
+    }
+    report(state, before);
+}
+
+void LabelsToFileQueue(benchmark::State& state) {
+    labelsToQueue(state, "QUENBY_FILE_PRINTER");
+}
+
+void LabelsToLabelQueue(benchmark::State& state) {
+    labelsToQueue(state, "QUENBY_ZPL_PRINTER");
 }
 
 } // namespace
 
-BENCHMARK(LabelsToPdfFile)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(LabelsToFileQueue)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LabelsToPdfFile)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(250000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(LabelsToFileQueue)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(250000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(LabelsToLabelQueue)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(250000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

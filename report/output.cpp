@@ -9,7 +9,6 @@
 #include "platform/exception.h"
 #include "platform/printserver.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -97,11 +96,12 @@ void writePdf(const PreparedReport& prepared, QIODevice& device, int dpi) {
 }
 
 void exportPdf(const PreparedReport& prepared, const QString& path) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    writePdf(prepared, buffer);
     QString error;
-    if (!plat::writeFileAtomically(path, buffer.data(), &error)) {
+    const auto write = [&prepared](QIODevice& file) {
+        writePdf(prepared, file);
+        return true;
+    };
+    if (!plat::writeFileAtomically(path, write, &error)) {
         throw plat::Exception(QStringLiteral("无法写入PDF文件[%1]: %2").arg(path, error));
     }
 }

@@ -7,6 +7,9 @@
 
 #include "platform/exception.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace report {
 namespace {
 
@@ -36,6 +39,7 @@ struct BoundPart {
     const plat::DataSet* dataSet = nullptr; // null: literal
     int field = -1;
     bool master = false; // follows the label's record
+    int row = -1;        // else the data set's current record when bound
 };
 
 struct BoundObject {
@@ -66,9 +70,9 @@ BoundObject bind(const ReportObject& object, const QString& masterName,
             throw plat::Exception(QStringLiteral("表达式%1引用的字段[%2]在数据集[%3]中不存在")
                                       .arg(part.literal, part.field, part.dataSet));
         }
-        bound.parts.push_back(
-            BoundPart{QString(), ds->dataSet(), field,
-                      part.dataSet.compare(masterName, Qt::CaseInsensitive) == 0});
+        bound.parts.push_back(BoundPart{QString(), ds->dataSet(), field,
+                                        part.dataSet.compare(masterName, Qt::CaseInsensitive) == 0,
+                                        ds->dataSet()->recNo()});
     }
     return bound;
 }
@@ -80,7 +84,7 @@ QString evaluate(const BoundObject& bound, int record) {
             text += part.literal;
             continue;
         }
-        const int row = part.master ? record : part.dataSet->recNo();
+        const int row = part.master ? record : part.row;
         if (row < 0 || row >= part.dataSet->recordCount()) {
             continue;
         }
@@ -90,24 +94,69 @@ QString evaluate(const BoundObject& bound, int record) {
     return text;
 }
 
+// Raises the message of a barcode value that its symbology cannot encode.
+void checkBarcode(const BarcodeObject& object, const QString& value, int record) {
+    const QString error = barcode::encodingError(object.symbology, value);
+    if (!error.isEmpty()) {
+        throw plat::Exception(
+            QStringLiteral("第%1条记录的条码[%2]无法按%3编码(报表对象[%4]): %5")
+                .arg(record + 1)
+                .arg(valueForMessage(value),
+                     QLatin1String(barcode::symbologyInfo(object.symbology).title), object.name,
+                     error));
+    }
+}
+
 } // namespace
 
-PreparedReport::PreparedReport(std::shared_ptr<const ReportTemplate> tpl,
-                               std::vector<std::vector<PreparedLabel>> pages)
-    : m_template(std::move(tpl))
-    , m_pages(std::move(pages)) {}
+// The template's objects resolved against the data sets: one per object, in
+// the template's order (without parts for an object without a value).
+struct PreparedReport::Binding {
+    const plat::DataSet* master = nullptr;
+    std::vector<BoundObject> objects;
+};
 
-int PreparedReport::labelCount() const {
-    int count = 0;
-    for (const auto& page : m_pages) {
-        count += static_cast<int>(page.size());
+PreparedReport::PreparedReport(std::shared_ptr<const ReportTemplate> tpl,
+                               std::shared_ptr<const Binding> binding, int labels)
+    : m_template(std::move(tpl))
+    , m_binding(std::move(binding))
+    , m_labels(labels)
+    , m_perPage(std::max(1, m_template->labelsPerPage())) {}
+
+int PreparedReport::pageCount() const {
+    return (m_labels + m_perPage - 1) / m_perPage;
+}
+
+const std::vector<PreparedLabel>& PreparedReport::page(int index) const {
+    if (index < 0 || index >= pageCount()) {
+        throw std::out_of_range("PreparedReport::page");
     }
-    return count;
+    if (index == m_madePage) {
+        return m_made;
+    }
+    m_madePage = -1;
+    const ReportTemplate& tpl = *m_template;
+    const int first = index * m_perPage;
+    const int end = std::min(m_labels, first + m_perPage);
+    m_made.resize(static_cast<size_t>(end - first));
+    for (int record = first; record < end; ++record) {
+        PreparedLabel& label = m_made[static_cast<size_t>(record - first)];
+        label.cell = record - first;
+        label.record = m_binding->master ? record : -1;
+        label.values.assign(tpl.objects.size(), QString());
+        for (size_t i = 0; i < tpl.objects.size(); ++i) {
+            if (tpl.objects[i]->hasValue()) {
+                label.values[i] = evaluate(m_binding->objects[i], record);
+            }
+        }
+    }
+    m_madePage = index;
+    return m_made;
 }
 
 PreparedReport prepareReport(const ReportTemplate& tpl, const QList<ReportDataSet*>& dataSets) {
     auto snapshot = std::make_shared<const ReportTemplate>(tpl);
-    const plat::DataSet* master = nullptr;
+    auto binding = std::make_shared<PreparedReport::Binding>();
     if (!tpl.dataSet.isEmpty()) {
         const ReportDataSet* ds = findDataSet(dataSets, tpl.dataSet);
         if (!ds) {
@@ -115,57 +164,34 @@ PreparedReport prepareReport(const ReportTemplate& tpl, const QList<ReportDataSe
                 QStringLiteral("报表模板的标签数据集[%1]不存在: 没有传入这个名称的数据集")
                     .arg(tpl.dataSet));
         }
-        master = ds->dataSet();
+        binding->master = ds->dataSet();
     }
 
-    std::vector<BoundObject> bound(tpl.objects.size());
+    binding->objects.resize(tpl.objects.size());
     for (size_t i = 0; i < tpl.objects.size(); ++i) {
         const ReportObject& object = *tpl.objects[i];
         if (!object.hasValue()) {
             continue;
         }
         try {
-            bound[i] = bind(object, tpl.dataSet, dataSets);
+            binding->objects[i] = bind(object, tpl.dataSet, dataSets);
         } catch (const plat::Exception& e) {
             throw plat::Exception(QStringLiteral("报表对象[%1]: %2").arg(object.name, e.message()));
         }
     }
 
-    const int records = master ? master->recordCount() : 1;
-    const int perPage = std::max(1, tpl.labelsPerPage());
-    std::vector<std::vector<PreparedLabel>> pages;
-    pages.reserve(static_cast<size_t>((records + perPage - 1) / perPage));
+    // Only a barcode's value can fail; each is checked and dropped at once.
+    const int records = binding->master ? binding->master->recordCount() : 1;
     for (int record = 0; record < records; ++record) {
-        PreparedLabel label;
-        label.cell = record % perPage;
-        label.record = master ? record : -1;
-        label.values.resize(tpl.objects.size());
         for (size_t i = 0; i < tpl.objects.size(); ++i) {
             const ReportObject& object = *tpl.objects[i];
-            if (!object.hasValue()) {
-                continue;
-            }
-            label.values[i] = evaluate(bound[i], record);
-            if (object.kind() != ObjectKind::Barcode) {
-                continue;
-            }
-            const auto symbology = static_cast<const BarcodeObject&>(object).symbology;
-            const QString error = barcode::encodingError(symbology, label.values[i]);
-            if (!error.isEmpty()) {
-                throw plat::Exception(
-                    QStringLiteral("第%1条记录的条码[%2]无法按%3编码(报表对象[%4]): %5")
-                        .arg(record + 1)
-                        .arg(valueForMessage(label.values[i]),
-                             QLatin1String(barcode::symbologyInfo(symbology).title), object.name,
-                             error));
+            if (object.hasValue() && object.kind() == ObjectKind::Barcode) {
+                checkBarcode(static_cast<const BarcodeObject&>(object),
+                             evaluate(binding->objects[i], record), record);
             }
         }
-        if (label.cell == 0) {
-            pages.emplace_back().reserve(static_cast<size_t>(perPage));
-        }
-        pages.back().push_back(std::move(label));
     }
-    return PreparedReport(std::move(snapshot), std::move(pages));
+    return PreparedReport(std::move(snapshot), std::move(binding), records);
 }
 
 std::vector<QString> sampleValues(const ReportTemplate& tpl,

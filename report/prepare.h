@@ -21,28 +21,40 @@ struct PreparedLabel {
     std::vector<QString> values;
 };
 
-// The outcome of prepare: the template as it was then, and its pages with
-// their labels. Every output paints these pages.
+// The outcome of prepare: the template as it was then, bound to the data
+// sets, and the number of labels. Every output paints its pages, each made
+// from the data when it is asked for, so that a job of any size holds only
+// the page at hand. The data sets must stay as they are while it is used.
 class PreparedReport {
 public:
+    struct Binding;
+
     PreparedReport(std::shared_ptr<const ReportTemplate> tpl,
-                   std::vector<std::vector<PreparedLabel>> pages);
+                   std::shared_ptr<const Binding> binding, int labels);
 
     const ReportTemplate& reportTemplate() const { return *m_template; }
-    int pageCount() const { return static_cast<int>(m_pages.size()); }
-    const std::vector<PreparedLabel>& page(int index) const { return m_pages.at(index); }
-    int labelCount() const;
+    int pageCount() const;
+    // The labels of page index, made now. The page made last is kept: the
+    // reference holds until another page is asked for. Raises
+    // std::out_of_range for a page that does not exist.
+    const std::vector<PreparedLabel>& page(int index) const;
+    int labelCount() const { return m_labels; }
 
 private:
     std::shared_ptr<const ReportTemplate> m_template;
-    std::vector<std::vector<PreparedLabel>> m_pages;
+    std::shared_ptr<const Binding> m_binding;
+    int m_labels = 0;
+    int m_perPage = 1;
+    mutable int m_madePage = -1;
+    mutable std::vector<PreparedLabel> m_made;
 };
 
 // Fills the template with the data sets: one label per record of the data
 // set the template names (in record order, across then down the grid, then
 // a new page), or a single label when it names none. Raises plat::Exception
 // naming the object, record and value when a reference cannot be resolved
-// or a barcode cannot be encoded, so that no half job gets printed.
+// or a barcode cannot be encoded, so that no half job gets printed: every
+// label is checked here, although none is kept.
 PreparedReport prepareReport(const ReportTemplate& tpl, const QList<ReportDataSet*>& dataSets);
 
 // The values of one label from the first record of the data sets, as the

@@ -32,6 +32,8 @@ public:
     const QString& fileName() const { return m_fileName; }
 
     // The data sets the template can refer to; the report owns none of them.
+    // Its prepared pages are made from them when drawn: they stay, unchanged,
+    // as long as those are used.
     QList<ReportDataSet*>& dataSets() { return m_dataSets; }
     const QList<ReportDataSet*>& dataSets() const { return m_dataSets; }
 

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
+#include <sys/resource.h>
 
 using namespace plat;
 
@@ -96,4 +98,82 @@ TEST(AtomicFile, AFileItsOwnerMadeReadOnlyIsNotReplaced) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     EXPECT_TRUE(writeFileAtomically(path, "new"));
     EXPECT_EQ(readFile(path), QByteArray("new"));
+}
+
+TEST(AtomicFile, AStreamedFileGoesIntoItsTemporaryFileAsItIsMade) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("labels.pdf"));
+    writeFile(path, "old");
+    const QByteArray chunk(100 * 1024, 'x');
+    QString error;
+    ASSERT_TRUE(writeFileAtomically(
+        path,
+        [&](QIODevice& file) {
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(file.write(chunk), chunk.size());
+            }
+            // Most of it is on disk already, beside the target, which is untouched.
+            const QStringList files = filesIn(dir.path());
+            EXPECT_EQ(files.size(), 2);
+            EXPECT_TRUE(files.contains(QStringLiteral("labels.pdf")));
+            for (const QString& name : files) {
+                if (name.startsWith(QLatin1String(".labels.pdf."))) {
+                    EXPECT_GE(QFileInfo(dir.filePath(name)).size(), 2 * chunk.size());
+                }
+            }
+            EXPECT_EQ(readFile(path), QByteArray("old"));
+            return file.write("end") == 3;
+        },
+        &error))
+        << error.toStdString();
+    EXPECT_EQ(readFile(path), chunk + chunk + chunk + "end");
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"labels.pdf"});
+}
+
+TEST(AtomicFile, AStreamedFileThatFailsLeavesTheOldOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("labels.pdf"));
+    writeFile(path, "old");
+    const QByteArray chunk(100 * 1024, 'x');
+    const auto unchanged = [&] {
+        EXPECT_EQ(readFile(path), QByteArray("old"));
+        EXPECT_EQ(filesIn(dir.path()), QStringList{"labels.pdf"});
+    };
+
+    // The writer fails with an exception: it passes on.
+    EXPECT_THROW(writeFileAtomically(path,
+                                     [&](QIODevice& file) -> bool {
+                                         file.write(chunk);
+                                         throw std::runtime_error("drawing failed");
+                                     }),
+                 std::runtime_error);
+    unchanged();
+
+    // The writer gives up.
+    QString error;
+    EXPECT_FALSE(writeFileAtomically(
+        path, [&](QIODevice& file) { return file.write(chunk) < 0; }, &error));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ECANCELED)));
+    unchanged();
+
+    // The disk takes no more (a file size limit), although the writer
+    // does not look at what its writes return.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = 150 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool written = writeFileAtomically(
+        path,
+        [&](QIODevice& file) {
+            for (int i = 0; i < 3; ++i) {
+                file.write(chunk);
+            }
+            return true;
+        },
+        &error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    unchanged();
 }

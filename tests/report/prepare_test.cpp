@@ -91,6 +91,29 @@ TEST(Prepare, FillsTheGridAcrossThenDownThenANewPage) {
     EXPECT_EQ(prepared.reportTemplate().objects.size(), 3u);
 }
 
+TEST(Prepare, PagesMadeInAnyOrderShowTheDataAsItWasPrepared) {
+    Bound bound(5);
+    // A second data set gives its current record, as it was at prepare.
+    Bound shop(3);
+    shop.reportDataSet.setUserName(QStringLiteral("门店"));
+    shop.data->moveTo(1);
+    bound.list.append(&shop.reportDataSet);
+    ReportTemplate tpl;
+    tpl.dataSet = QStringLiteral("条码打印");
+    tpl.objects.push_back(
+        text(QStringLiteral("名称"), QStringLiteral("[条码打印.\"名称\"]@[门店.\"名称\"]")));
+
+    const PreparedReport prepared = prepareReport(tpl, bound.list);
+    shop.data->moveTo(2);
+    ASSERT_EQ(prepared.pageCount(), 5);
+    for (const int page : {3, 0, 4, 3, 1}) {
+        ASSERT_EQ(prepared.page(page).size(), 1u);
+        EXPECT_EQ(prepared.page(page)[0].values[0], QStringLiteral("品%1@品2").arg(page + 1));
+        EXPECT_EQ(prepared.page(page)[0].record, page);
+    }
+    EXPECT_THROW(prepared.page(5), std::out_of_range);
+}
+
 TEST(Prepare, EdgesOfTheData) {
     ReportTemplate tpl;
     tpl.objects.push_back(text(QStringLiteral("固定"), QStringLiteral("只有文字")));

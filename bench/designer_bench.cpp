@@ -4,26 +4,16 @@
 #include "report/ui/designer/designcanvas.h"
 #include "report/ui/designer/designdocument.h"
 
+#include "labelbench.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_designer";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        new QApplication(argc, argv); // lives as long as the process
-    }
-}
-
 void DesignerRepaint(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QApplication>();
     report::ReportTemplate tpl;
     tpl.labels.labelWidth = 70;
     tpl.labels.labelHeight = 37;

@@ -10,10 +10,8 @@
 // included; print_MB is what the print added to it, which must not grow with
 // the number of labels. per_label is the time per label.
 #include "report/output.h"
-#include "report/report.h"
-#include "report/reportdataset.h"
 
-#include "platform/dataset.h"
+#include "labelbench.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -23,54 +21,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_print";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        new QGuiApplication(argc, argv); // lives as long as the process
-    }
-}
-
-std::unique_ptr<plat::DataSet> labels(int count) {
-    auto ds = std::make_unique<plat::DataSet>();
-    for (const char* field : {"编号", "名称", "英文名称", "其他名称", "规格", "条码"}) {
-        ds->addFieldDef(QString::fromUtf8(field), plat::FieldType::String, 200);
-    }
-    ds->addFieldDef(QStringLiteral("标准价格"), plat::FieldType::Currency);
-    ds->addFieldDef(QStringLiteral("销售价格"), plat::FieldType::Currency);
-    ds->addFieldDef(QStringLiteral("备注"), plat::FieldType::String, 200);
-    ds->createDataSet();
-    ds->reserve(count);
-    const QStringList names{QStringLiteral("宫保鸡丁"), QStringLiteral("鱼香肉丝套餐"),
-                            QStringLiteral("酸梅汤(大杯)"), QStringLiteral("扬州炒饭")};
-    for (int i = 0; i < count; ++i) {
-        const int64_t price = 10000 + (i % 500) * 100;
-        ds->appendRecord({QString::number(1000 + i), names[i % names.size()], QString(), QString(),
-                          QStringLiteral("标准"),
-                          QStringLiteral("69%1").arg(i, 11, 10, QLatin1Char('0')),
-                          plat::Currency{price}, plat::Currency{price}, QString()});
-    }
-    return ds;
-}
-
-// The labels bound to the default template, as the print library holds them.
-struct Labels {
-    explicit Labels(int count)
-        : data(labels(count)) {
-        ds.setUserName(QStringLiteral("条码打印"));
-        ds.setDataSet(data.get());
-        report.loadFromFile(QStringLiteral(QUENBY_SOURCE_DIR "/report/Quenby.fr3"));
-        report.dataSets().append(&ds);
-    }
-    std::unique_ptr<plat::DataSet> data;
-    report::ReportDataSet ds;
-    report::Report report;
-};
 
 // The peak resident memory counts from here (Linux: writing 5 to
 // clear_refs resets it).
@@ -111,8 +61,8 @@ void labelsToQueue(benchmark::State& state, const char* variable) {
         state.SkipWithError("no queue: run under scripts/test-servers");
         return;
     }
-    ensureApplication();
-    Labels labels(static_cast<int>(state.range(0)));
+    bench::ensureApplication<QGuiApplication>();
+    bench::DefaultLabels labels(static_cast<int>(state.range(0)));
     const double before = resetPeakMemory();
     for (auto _ : state) {
         labels.report.prepareReport();
@@ -129,8 +79,8 @@ void labelsToQueue(benchmark::State& state, const char* variable) {
 }
 
 void LabelsToPdfFile(benchmark::State& state) {
-    ensureApplication();
-    Labels labels(static_cast<int>(state.range(0)));
+    bench::ensureApplication<QGuiApplication>();
+    bench::DefaultLabels labels(static_cast<int>(state.range(0)));
     QTemporaryDir dir;
     const double before = resetPeakMemory();
     for (auto _ : state) {

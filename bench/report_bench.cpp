@@ -5,11 +5,9 @@
 // Reading a template whose objects carry no names: the time per object
 // (per_object) stays flat from 1,000 to 100,000 objects.
 #include "report/output.h"
-#include "report/report.h"
-#include "report/reportdataset.h"
 #include "report/templatefile.h"
 
-#include "platform/dataset.h"
+#include "labelbench.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -20,50 +18,11 @@
 
 namespace {
 
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "bench_report";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        new QGuiApplication(argc, argv); // lives as long as the process
-    }
-}
-
-std::unique_ptr<plat::DataSet> labels(int count) {
-    auto ds = std::make_unique<plat::DataSet>();
-    for (const char* field : {"编号", "名称", "英文名称", "其他名称", "规格", "条码"}) {
-        ds->addFieldDef(QString::fromUtf8(field), plat::FieldType::String, 200);
-    }
-    ds->addFieldDef(QStringLiteral("标准价格"), plat::FieldType::Currency);
-    ds->addFieldDef(QStringLiteral("销售价格"), plat::FieldType::Currency);
-    ds->addFieldDef(QStringLiteral("备注"), plat::FieldType::String, 200);
-    ds->createDataSet();
-    ds->reserve(count);
-    const QStringList names{QStringLiteral("宫保鸡丁"), QStringLiteral("鱼香肉丝套餐"),
-                            QStringLiteral("酸梅汤(大杯)"), QStringLiteral("扬州炒饭")};
-    for (int i = 0; i < count; ++i) {
-        const int64_t price = 10000 + (i % 500) * 100;
-        ds->appendRecord({QString::number(1000 + i), names[i % names.size()], QString(), QString(),
-                          QStringLiteral("标准"),
-                          QStringLiteral("69%1").arg(i, 11, 10, QLatin1Char('0')),
-                          plat::Currency{price}, plat::Currency{price}, QString()});
-    }
-    return ds;
-}
-
 void DefaultLabelsToPdf(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication<QGuiApplication>();
     const int count = static_cast<int>(state.range(0));
-    const auto data = labels(count);
-    report::ReportDataSet ds;
-    ds.setUserName(QStringLiteral("条码打印"));
-    ds.setDataSet(data.get());
-    report::Report report;
-    report.loadFromFile(QStringLiteral(QUENBY_SOURCE_DIR "/report/Quenby.fr3"));
-    report.dataSets().append(&ds);
+    bench::DefaultLabels labels(count);
+    report::Report& report = labels.report;
     for (auto _ : state) {
         report.prepareReport();
         QBuffer pdf;

@@ -1,4 +1,5 @@
 #include "atomicfile.h"
+#include "piecedevice.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,56 +38,6 @@ bool writeAll(int fd, const char* data, qsizetype size) {
     }
     return true;
 }
-
-// The temporary file as a device: small writes are gathered into pieces of
-// kPiece bytes, each write to the file is checked, and the first failure
-// stops the writing with the system's code kept.
-class TemporaryFile : public QIODevice {
-public:
-    explicit TemporaryFile(int fd)
-        : m_fd(fd) {
-        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-        m_piece.reserve(kPiece);
-    }
-
-    // Writes what is still gathered; false once a write has failed.
-    bool flush() {
-        if (m_code == 0 && !m_piece.isEmpty()) {
-            put(m_piece.constData(), m_piece.size());
-            m_piece.clear();
-        }
-        return m_code == 0;
-    }
-    // The system's code of the failed write, 0 while none failed.
-    int code() const { return m_code; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override {
-        if (m_piece.size() + size > kPiece && !flush()) {
-            return -1;
-        }
-        if (size >= kPiece) {
-            put(data, size);
-        } else {
-            m_piece.append(data, size);
-        }
-        return m_code == 0 ? size : -1;
-    }
-
-private:
-    static constexpr qsizetype kPiece = 64 * 1024;
-
-    void put(const char* data, qsizetype size) {
-        if (!writeAll(m_fd, data, size)) {
-            m_code = errno != 0 ? errno : EIO;
-        }
-    }
-
-    int m_fd;
-    QByteArray m_piece;
-    int m_code = 0;
-};
 
 // The file that a write to path replaces: the end of its chain of symbolic
 // links, so that saving over a link changes the file the link points to and
@@ -172,7 +123,16 @@ bool writeFileAtomically(const QString& path, const std::function<bool(QIODevice
     ::sigaction(SIGXFSZ, &ignore, &previous);
     bool ok = false;
     {
-        TemporaryFile file(fd);
+        // Every write's result is checked; the first failure keeps the
+        // system's code and stops the writing.
+        int writeCode = 0;
+        PieceDevice file([fd, &writeCode](const char* data, qsizetype size) {
+            if (writeAll(fd, data, size)) {
+                return true;
+            }
+            writeCode = errno != 0 ? errno : EIO;
+            return false;
+        });
         try {
             ok = write(file) && file.flush();
         } catch (...) {
@@ -182,7 +142,7 @@ bool writeFileAtomically(const QString& path, const std::function<bool(QIODevice
             throw;
         }
         // A writer that gave up without a failed write cancelled the file.
-        code = file.code() != 0 ? file.code() : ECANCELED;
+        code = writeCode != 0 ? writeCode : ECANCELED;
     }
     ::sigaction(SIGXFSZ, &previous, nullptr);
     if (ok && ::fsync(fd) != 0) {

@@ -1,56 +1,14 @@
 #include "printjob.h"
 
 #include "platform/exception.h"
+#include "platform/piecedevice.h"
 #include "platform/printserver.h"
-
-#include <QIODevice>
 
 #include <cstdlib>
 #include <memory>
 
 namespace report {
 namespace {
-
-// The job's document on its way to the server, in pieces of kPiece bytes:
-// the document arrives in many small writes, and each hand-over to the
-// server costs a check of the connection.
-class JobStream : public QIODevice {
-public:
-    explicit JobStream(http_t* http)
-        : m_http(http) {
-        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-        m_piece.reserve(kPiece);
-    }
-
-    // Sends what is still held; false when the server did not take it.
-    bool flush() {
-        if (!m_failed && !m_piece.isEmpty()) {
-            m_failed =
-                cupsWriteRequestData(m_http, m_piece.constData(),
-                                     static_cast<size_t>(m_piece.size())) != HTTP_STATUS_CONTINUE;
-            m_piece.clear();
-        }
-        return !m_failed;
-    }
-    bool failed() const { return m_failed; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override {
-        m_piece.append(data, size);
-        if (m_piece.size() >= kPiece && !flush()) {
-            return -1;
-        }
-        return m_failed ? -1 : size;
-    }
-
-private:
-    static constexpr qsizetype kPiece = 64 * 1024;
-
-    http_t* m_http;
-    QByteArray m_piece;
-    bool m_failed = false;
-};
 
 struct DestFree {
     void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
@@ -143,7 +101,11 @@ bool sendJob(const JobTicket& ticket, const JobDocument& document, const PageDon
         throw plat::Exception(QStringLiteral("打印机[%1]没有接收打印文档: %2")
                                   .arg(ticket.printer, server.lastError()));
     }
-    JobStream stream(server.http());
+    // The document arrives in many small writes; each hand-over to the
+    // server costs a check of the connection, so it goes in pieces.
+    plat::PieceDevice stream([http = server.http()](const char* data, qsizetype size) {
+        return cupsWriteRequestData(http, data, static_cast<size_t>(size)) == HTTP_STATUS_CONTINUE;
+    });
     bool stopped = false;
     document.write(stream, [&](int pages) {
         if (stream.failed()) {

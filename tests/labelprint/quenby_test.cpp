@@ -265,10 +265,7 @@ TEST_F(StartUpTest, ConfigCancelledKeepsAllAndAFailedReloadShowsItsErrorAndKeeps
     auto errors = std::make_shared<QStringList>();
     GuiScript failing;
     failing.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) { d->BitBtn1->click(); });
-    failing.onModal<QMessageBox>([errors](QMessageBox* box) {
-        *errors << box->text();
-        box->accept();
-    });
+    failing.acceptMessageBox(errors);
     failing.start();
     QTest::mouseClick(w.Btn_ConnectInfo, Qt::LeftButton);
     EXPECT_TRUE(failing.finished());
@@ -354,10 +351,7 @@ TEST_F(StartUpTest, ACorruptListFileShowsItsErrorAndTheWindowStaysOpen) {
     writeFile(listPath(), corrupt);
     auto errors = std::make_shared<QStringList>();
     GuiScript script;
-    script.onModal<QMessageBox>([errors](QMessageBox* box) {
-        *errors << box->text();
-        box->accept();
-    });
+    script.acceptMessageBox(errors);
     script.start();
     TfrmQuenby& w = startUp();
     EXPECT_EQ(errors->size(), 1);
@@ -473,10 +467,7 @@ TEST_F(WindowTest, ALogThatCannotBeMadeIsReportedAndTheWindowIsSetUpAnyway) {
     writeSetting("Log", "Path", QStringLiteral("Quenby.fr3/logs"));
     auto errors = std::make_shared<QStringList>();
     GuiScript script;
-    script.onModal<QMessageBox>([errors](QMessageBox* box) {
-        *errors << box->text();
-        box->accept();
-    });
+    script.acceptMessageBox(errors);
     script.start();
     TfrmQuenby& w = openWindow();
     EXPECT_EQ(errors->size(), 1);
@@ -523,10 +514,7 @@ TEST_F(WindowTest, APrintServerThatDoesNotAnswerIsReportedAtStartUp) {
     testsupport::UseCupsServer use(address);
     auto errors = std::make_shared<QStringList>();
     GuiScript script;
-    script.onModal<QMessageBox>([errors](QMessageBox* box) {
-        *errors << box->text();
-        box->accept();
-    });
+    script.acceptMessageBox(errors);
     script.start();
     TfrmQuenby& w = openWindow();
     EXPECT_EQ(

@@ -19,6 +19,13 @@ GuiScript& GuiScript::when(std::function<bool()> ready, std::function<void()> ac
     return *this;
 }
 
+GuiScript& GuiScript::acceptMessageBox(std::shared_ptr<QStringList> texts) {
+    return onModal<QMessageBox>([texts](QMessageBox* box) {
+        *texts << box->text();
+        box->accept();
+    });
+}
+
 void GuiScript::start() {
     m_deadline.setRemainingTime(m_timeoutMs);
     m_timer.start();

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace testsupport {
@@ -31,6 +33,9 @@ public:
             },
             [act] { act(qobject_cast<T*>(QApplication::activeModalWidget())); });
     }
+
+    // Waits for a message box, keeps its text in texts and accepts it.
+    GuiScript& acceptMessageBox(std::shared_ptr<QStringList> texts);
 
     void start();
     bool finished() const { return m_next == m_steps.size(); }

@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include "paint.h"
+#include "pdfjoin.h"
 #include "prepare.h"
 #include "rasterout.h"
 #include "rasterqueue.h"
@@ -9,6 +10,7 @@
 #include "platform/exception.h"
 #include "platform/printserver.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -20,9 +22,38 @@
 namespace report {
 namespace {
 
+// The pages one PDF writer makes before its part is joined to the others:
+// a document of any length then holds no more than this many pages' worth.
+constexpr int kPdfPartPages = 500;
+
 void setPageOf(QPagedPaintDevice& device, const ReportTemplate& tpl) {
     device.setPageLayout(QPageLayout(tpl.page.qPageSize(), tpl.page.orientation, QMarginsF(),
                                      QPageLayout::Millimeter));
+}
+
+// Writes pages [first, last) as one PDF document to device.
+bool writePdfPages(const PreparedReport& prepared, QIODevice& device, int dpi, int first, int last,
+                   const PageDone& pageDone) {
+    QPdfWriter writer(&device);
+    writer.setResolution(dpi);
+    writer.setCreator(QStringLiteral("Quenby"));
+    setPageOf(writer, prepared.reportTemplate());
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        throw plat::Exception(QStringLiteral("无法生成PDF"));
+    }
+    for (int i = first; i < last; ++i) {
+        if (i > first) {
+            writer.newPage();
+        }
+        paintPage(painter, prepared, i, dpi / 25.4);
+        if (!pageDone(i + 1)) {
+            painter.end();
+            return false;
+        }
+    }
+    painter.end();
+    return true;
 }
 
 } // namespace
@@ -69,25 +100,22 @@ JobDocument rasterDocument(const PreparedReport& prepared, int dpi) {
 
 bool writePdf(const PreparedReport& prepared, QIODevice& device, int dpi,
               const PageDone& pageDone) {
-    QPdfWriter writer(&device);
-    writer.setResolution(dpi);
-    writer.setCreator(QStringLiteral("Quenby"));
-    setPageOf(writer, prepared.reportTemplate());
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        throw plat::Exception(QStringLiteral("无法生成PDF"));
+    const int pages = prepared.pageCount();
+    if (pages <= kPdfPartPages) {
+        return writePdfPages(prepared, device, dpi, 0, pages, pageDone);
     }
-    for (int i = 0; i < prepared.pageCount(); ++i) {
-        if (i > 0) {
-            writer.newPage();
-        }
-        paintPage(painter, prepared, i, dpi / 25.4);
-        if (!pageDone(i + 1)) {
-            painter.end();
+    PdfJoiner joiner(device);
+    QByteArray part;
+    for (int first = 0; first < pages; first += kPdfPartPages) {
+        QBuffer buffer(&part);
+        buffer.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        if (!writePdfPages(prepared, buffer, dpi, first, std::min(first + kPdfPartPages, pages),
+                           pageDone)) {
             return false;
         }
+        joiner.append(part);
     }
-    painter.end();
+    joiner.finish();
     return true;
 }
 

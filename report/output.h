@@ -35,7 +35,9 @@ JobDocument rasterDocument(const PreparedReport& prepared, int dpi);
 
 // Writes the pages as PDF to device, at the given resolution, page by page:
 // pageDone is told after each page and stops the document when it returns
-// false (the result is false then).
+// false (the result is false then). A long document is made in parts of a
+// few hundred pages joined into one (PdfJoiner), so that its memory does not
+// grow with its pages.
 bool writePdf(const PreparedReport& prepared, QIODevice& device, int dpi, const PageDone& pageDone);
 void writePdf(const PreparedReport& prepared, QIODevice& device, int dpi = 600);
 // Writes the pages as a PDF file, replacing it in one step.

@@ -54,6 +54,45 @@ TEST(Output, PdfHasOneLabelPagePerRecordWithTextAndScannableBarcodes) {
     EXPECT_TRUE(reporttesting::wholeModules(reporttesting::barRuns(page, barsRow), 6));
 }
 
+// A PDF of more pages than one writer makes at a time is joined from parts:
+// every label in its place, the barcodes on both sides of a join scannable.
+TEST(Output, ALongPdfHasEveryLabelInOrderAcrossItsParts) {
+    std::vector<reporttesting::Item> items;
+    for (int i = 1; i <= 1001; ++i) {
+        items.push_back({QString::number(100000 + i), QStringLiteral("宫保鸡丁"),
+                         QStringLiteral("大份"), QStringLiteral("B%1").arg(i), 125000});
+    }
+    const auto data = reporttesting::labelDataSet(items);
+    ReportDataSet ds;
+    ds.setUserName(QStringLiteral("条码打印"));
+    ds.setDataSet(data.get());
+    Report report;
+    report.dataSets().append(&ds);
+    report.loadFromFile(testsupport::sourceDir() + QStringLiteral("/report/Quenby.fr3"));
+    report.prepareReport();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+    exportPdf(*report.prepared(), pdf);
+
+    EXPECT_EQ(testsupport::pdfPageCount(pdf), 1001);
+    for (int page : {1, 500, 501, 1000, 1001}) {
+        const QString text =
+            reporttesting::run(QStringLiteral("pdftotext"),
+                               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                QString::number(page), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(text.contains(QStringLiteral("B%1").arg(page))) << page << text.toStdString();
+    }
+    for (int page : {500, 501}) {
+        const QString prefix = dir.filePath(QStringLiteral("p%1").arg(page));
+        reporttesting::run(QStringLiteral("pdftoppm"),
+                           {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-f"),
+                            QString::number(page), QStringLiteral("-singlefile"),
+                            QStringLiteral("-png"), pdf, prefix});
+        EXPECT_EQ(reporttesting::decodeImage(prefix + QStringLiteral(".png")),
+                  QStringList{QStringLiteral("CODE-128:B%1").arg(page)});
+    }
+}
+
 TEST(Output, XlsxHasAHeaderRowAndOneRowPerLabel) {
     DefaultLabels labels;
     QTemporaryDir dir;

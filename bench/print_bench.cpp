@@ -1,8 +1,8 @@
 // Roll labels of the default template through the whole print path, at
-// 1,000, 10,000 and 250,000 labels: prepared and exported to a PDF file, and
-// handed to the test print server's file: queue (PDF streamed into the job)
-// and to its thermal label queue (CUPS raster streamed into the job), the
-// hand-over checked at every step. Run under the test servers, each size on
+// 1,000, 10,000 and 250,000 labels: prepared and exported to a PDF file and
+// to an Excel file, and handed to the test print server's file: queue (PDF
+// streamed into the job) and to its thermal label queue (CUPS raster
+// streamed into the job), the hand-over checked at every step. Run under the test servers, each size on
 // its own for its peak memory:
 //   scripts/test-servers start /tmp/servers cups && . /tmp/servers/env.sh
 //   bench_print --benchmark_filter='/1000$'
@@ -90,6 +90,18 @@ void LabelsToPdfFile(benchmark::State& state) {
     report(state, before);
 }
 
+void LabelsToXlsxFile(benchmark::State& state) {
+    bench::ensureApplication<QGuiApplication>();
+    bench::DefaultLabels labels(static_cast<int>(state.range(0)));
+    QTemporaryDir dir;
+    const double before = resetPeakMemory();
+    for (auto _ : state) {
+        labels.report.prepareReport();
+        report::exportXlsx(*labels.report.prepared(), dir.filePath(QStringLiteral("labels.xlsx")));
+    }
+    report(state, before);
+}
+
 void LabelsToFileQueue(benchmark::State& state) {
     labelsToQueue(state, "QUENBY_FILE_PRINTER");
 }
@@ -101,6 +113,12 @@ void LabelsToLabelQueue(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(LabelsToPdfFile)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(250000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(LabelsToXlsxFile)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(250000)

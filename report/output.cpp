@@ -151,7 +151,14 @@ void exportXlsx(const PreparedReport& prepared, const QString& path) {
             QStringLiteral("无法写入Excel文件[%1]: %2").arg(path, work.errorString()));
     }
     const QByteArray scratch = QFile::encodeName(work.filePath(QStringLiteral("export.xlsx")));
-    lxw_workbook* workbook = workbook_new(scratch.constData());
+    // Row by row into files of the private folder, so that the rows of a long
+    // report are not all held at once; texts are then written in their cells
+    // rather than in one shared table.
+    QByteArray workPath = QFile::encodeName(work.path());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = workPath.data();
+    lxw_workbook* workbook = workbook_new_opt(scratch.constData(), &options);
     if (!workbook) {
         throw plat::Exception(QStringLiteral("无法写入Excel文件[%1]").arg(path));
     }
@@ -181,8 +188,18 @@ void exportXlsx(const PreparedReport& prepared, const QString& path) {
         throw plat::Exception(
             QStringLiteral("无法写入Excel文件[%1]: %2").arg(path, built.errorString()));
     }
+    const auto copy = [&built](QIODevice& file) {
+        QByteArray piece(64 * 1024, Qt::Uninitialized);
+        qint64 read = 0;
+        while ((read = built.read(piece.data(), piece.size())) > 0) {
+            if (file.write(piece.constData(), read) != read) {
+                return false;
+            }
+        }
+        return read == 0;
+    };
     QString error;
-    if (!plat::writeFileAtomically(path, built.readAll(), &error)) {
+    if (!plat::writeFileAtomically(path, copy, &error)) {
         throw plat::Exception(QStringLiteral("无法写入Excel文件[%1]: %2").arg(path, error));
     }
 }

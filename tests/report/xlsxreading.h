@@ -1,7 +1,7 @@
 #pragma once
 
 // Reads the cells of the first sheet of an .xlsx file (unzip + the sheet's
-// XML), as a spreadsheet program would show their texts.
+// XML), as a spreadsheet program would show their texts: shared or inline.
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -30,7 +30,7 @@ inline QMap<QString, QString> xlsxCells(const QString& xlsx) {
     QMap<QString, QString> cells;
     QXmlStreamReader sheet(unzipMember(xlsx, QStringLiteral("xl/worksheets/sheet1.xml")));
     QString ref;
-    bool sharedString = false;
+    QString type;
     while (!sheet.atEnd()) {
         sheet.readNext();
         if (!sheet.isStartElement()) {
@@ -38,10 +38,12 @@ inline QMap<QString, QString> xlsxCells(const QString& xlsx) {
         }
         if (sheet.name() == QLatin1String("c")) {
             ref = sheet.attributes().value(QStringLiteral("r")).toString();
-            sharedString = sheet.attributes().value(QStringLiteral("t")) == QLatin1String("s");
+            type = sheet.attributes().value(QStringLiteral("t")).toString();
         } else if (sheet.name() == QLatin1String("v")) {
             const QString v = sheet.readElementText();
-            cells[ref] = sharedString ? shared.value(v.toInt()) : v;
+            cells[ref] = type == QLatin1String("s") ? shared.value(v.toInt()) : v;
+        } else if (sheet.name() == QLatin1String("t") && type == QLatin1String("inlineStr")) {
+            cells[ref] = sheet.readElementText();
         }
     }
     return cells;

@@ -2,8 +2,8 @@
 // 1,000, 10,000 and 250,000 labels: prepared and exported to a PDF file and
 // to an Excel file, and handed to the test print server's file: queue (PDF
 // streamed into the job) and to its thermal label queue (CUPS raster
-// streamed into the job), the hand-over checked at every step. Run under the test servers, each size on
-// its own for its peak memory:
+// streamed into the job), the hand-over checked at every step. Run under the test servers, each
+// size on its own for its peak memory:
 //   scripts/test-servers start /tmp/servers cups && . /tmp/servers/env.sh
 //   bench_print --benchmark_filter='/1000$'
 // peak_MB is the peak resident memory during the benchmark, the labels' data
@@ -78,28 +78,28 @@ void labelsToQueue(benchmark::State& state, const char* variable) {
     report(state, before);
 }
 
-void LabelsToPdfFile(benchmark::State& state) {
+// Prepares the labels and exports them to the named file of a temporary
+// folder with exportTo.
+void labelsToFile(benchmark::State& state,
+                  void (*exportTo)(const report::PreparedReport&, const QString&),
+                  const QString& name) {
     bench::ensureApplication<QGuiApplication>();
     bench::DefaultLabels labels(static_cast<int>(state.range(0)));
     QTemporaryDir dir;
     const double before = resetPeakMemory();
     for (auto _ : state) {
         labels.report.prepareReport();
-        report::exportPdf(*labels.report.prepared(), dir.filePath(QStringLiteral("labels.pdf")));
+        exportTo(*labels.report.prepared(), dir.filePath(name));
     }
     report(state, before);
 }
 
+void LabelsToPdfFile(benchmark::State& state) {
+    labelsToFile(state, report::exportPdf, QStringLiteral("labels.pdf"));
+}
+
 void LabelsToXlsxFile(benchmark::State& state) {
-    bench::ensureApplication<QGuiApplication>();
-    bench::DefaultLabels labels(static_cast<int>(state.range(0)));
-    QTemporaryDir dir;
-    const double before = resetPeakMemory();
-    for (auto _ : state) {
-        labels.report.prepareReport();
-        report::exportXlsx(*labels.report.prepared(), dir.filePath(QStringLiteral("labels.xlsx")));
-    }
-    report(state, before);
+    labelsToFile(state, report::exportXlsx, QStringLiteral("labels.xlsx"));
 }
 
 void LabelsToFileQueue(benchmark::State& state) {

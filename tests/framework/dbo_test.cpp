@@ -444,6 +444,27 @@ TEST_F(PgDboTest, ReturnsEveryResultSetOfAStatement) {
         QStringLiteral("RawSqlOpenReturnList失败[执行InternalExecSql失败[").left(40));
 }
 
+// The rows of a statement may reach the client before the statement fails.
+TEST_F(PgDboTest, AStatementFailingAfterItsFirstRowsGivesItsErrorAndNoRows) {
+    QUENBY_NEED_PG(pg);
+    Exposed<TDbo_PG> dbo;
+    dbo.ConnectSvr(m_info);
+    const QString failing =
+        QStringLiteral("SELECT 10 / (5000 - g) AS n FROM generate_series(1, 10000) g");
+    const QString message = messageOf([&] { dbo.RawSqlOpen(failing); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("EFWDboException: 执行InternalExecSql失败[")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("division by zero"))) << message.toStdString();
+    EXPECT_TRUE(messageOf([&] {
+                    dbo.RawSqlOpenReturnList(failing);
+                }).contains(QStringLiteral("division by zero")));
+    // The connection answers the next statements; of a statement with two
+    // results RawSqlOpen gives the first and leaves nothing behind.
+    EXPECT_EQ(dbo.RawSqlOpen(QStringLiteral("SELECT 1 AS a; SELECT 2 AS b"))->field(0).asInteger(),
+              1);
+    EXPECT_EQ(dbo.RawSqlOpen(QStringLiteral("SELECT 3 AS c"))->field(0).asInteger(), 3);
+}
+
 TEST_F(PgDboTest, CallsStoredFunctionsWithPositionalParameters) {
     QUENBY_NEED_PG(pg);
     Exposed<TDbo_PG> dbo;

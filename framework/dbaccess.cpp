@@ -205,9 +205,10 @@ void setCell(plat::FieldValue& cell, QVariant&& value, plat::FieldType type) {
     case plat::FieldType::String:
         break;
     }
-    // Texts are taken over from the driver's value rather than copied.
-    if (held == QMetaType::fromType<QString>()) {
-        cell = std::move(*static_cast<QString*>(value.data()));
+    // Texts are taken over from the driver's value rather than copied; a
+    // value of its own is changed in place, as QVariant::setValue does.
+    if (held == QMetaType::fromType<QString>() && value.isDetached()) {
+        cell = std::move(*static_cast<QString*>(const_cast<void*>(value.constData())));
         return;
     }
     cell = value.toString();
@@ -255,6 +256,11 @@ std::unique_ptr<plat::DataSet> fetchDataSet(QSqlQuery& query, const QString& dri
         }
     }
     dataSet->appendRecords(std::span(batch).first(filled));
+    // A forward-only query learns of a statement's failure only when it
+    // reaches the failing row.
+    if (query.lastError().isValid()) {
+        throw plat::Exception(errorText(query.lastError(), QString()));
+    }
     dataSet->squeeze();
     dataSet->first();
     return dataSet;
@@ -562,6 +568,11 @@ void TDbQuery::Open() {
         m_dataSet.reset();
         m_active = false;
         m_query = std::make_unique<QSqlQuery>(m_connection.NewQuery());
+        // PostgreSQL hands the rows of a forward-only query over one by one
+        // as they arrive: they are stored while the server still sends the
+        // rest, and the driver never holds the whole result beside the data
+        // set.
+        m_query->setForwardOnly(m_connection.DriverName() == kPsql);
         m_pending = statementsOf(m_sql.join(QLatin1Char('\n')), m_connection.DriverName());
         if (!RunUntilResult()) {
             throw plat::Exception(QStringLiteral("SQL语句没有返回结果集"));

@@ -534,7 +534,9 @@ uint32_t DataSet::storeWholeText(size_t field, QStringView text) {
         // character: only the others are compared whole.
         const QStringView lastText = textAt(*last);
         if (lastText.size() == text.size() &&
-            (text.isEmpty() || (lastText.back() == text.back() && lastText == text))) {
+            (text.isEmpty() || (lastText.back() == text.back() &&
+                                std::memcmp(lastText.data(), text.data(),
+                                            size_t(text.size()) * sizeof(QChar)) == 0))) {
             return *last;
         }
     }
@@ -601,6 +603,7 @@ void DataSet::reserve(int records) {
 }
 
 void DataSet::squeeze() {
+    m_records.squeeze();
     m_texts.squeeze();
     m_bytes.squeeze();
 }

@@ -134,7 +134,7 @@ public:
     FieldValue value(int record, int field) const;
     // Room for that many records in all, texts aside.
     void reserve(int records);
-    // Gives the room kept for more texts and bytes back, once filled.
+    // Gives the room kept for more records, texts and bytes back, once filled.
     void squeeze();
 
     // The value of a field converted to the field's type, as a write does.

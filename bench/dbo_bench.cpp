@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -39,6 +40,16 @@ struct Setup {
     std::unique_ptr<TDbo_PG> dbo;
 };
 
+// Qt SQL keeps its connections in a global that its first connection makes
+// and the exit destroys; an application object destroyed after it would
+// clean up into freed memory. At the exit, handlers registered later run
+// first: this one, registered once the connections are made, ends the
+// application (its clean-up closes the loggers and connections) while Qt
+// SQL's global still stands.
+void destroyApplicationAtExit() {
+    std::atexit([] { delete QCoreApplication::instance(); });
+}
+
 // Connects both sides once and fills the table once, for all benchmarks.
 Setup& setup() {
     static Setup s = [] {
@@ -48,7 +59,7 @@ Setup& setup() {
         // The log folder outlives the application object, whose end frees
         // the loggers (they write their closing lines there).
         static QTemporaryDir logDir;
-        static QCoreApplication app(argc, argv);
+        new QCoreApplication(argc, argv);
         Setup result;
         if (qEnvironmentVariableIsEmpty("QUENBY_PG_PORT")) {
             result.skipReason =
@@ -63,6 +74,7 @@ Setup& setup() {
         AppMgr()->InitMainThreadLog(logDir.path() + QLatin1Char('/'), QStringLiteral("Main"), 6, 0);
         result.dbo = std::make_unique<TDbo_PG>(plat::currentThreadId());
         result.dbo->ConnectSvr(result.info);
+        destroyApplicationAtExit();
         result.dbo->RawSqlExec(QStringLiteral("DROP TABLE IF EXISTS bench_items"));
         result.dbo->RawSqlExec(QStringLiteral(
             "CREATE TABLE bench_items AS SELECT g::bigint AS id, "

@@ -734,6 +734,15 @@ TEST_F(DboTest, SqliteRunsTheMainPathsOnAFile) {
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[2]->fieldByName(QStringLiteral("b")).asInteger(), 2);
 
+    // SQLite makes its rows one by one: a row that fails fails the statement,
+    // whose earlier rows are not given as its whole result.
+    EXPECT_TRUE(messageOf([&] {
+                    dbo.RawSqlOpen(QStringLiteral(
+                        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE "
+                        "x < 10) SELECT CASE WHEN x = 5 THEN abs(-9223372036854775807 - 1) ELSE x "
+                        "END AS n FROM c"));
+                }).contains(QStringLiteral("integer overflow")));
+
     int32_t result = 0;
     EXPECT_EQ(
         messageOf([&] { dbo.RawProcExec(QStringLiteral("p"), {}, result); }),

@@ -6,7 +6,10 @@
 // measures it: each of its iterations runs both, taking turns at going first,
 // so that whatever else the machine and the server do weighs on both alike;
 // its counters are the ratios of their wall and CPU times (RawSqlOpen's over
-// the bare fetch's) and the wall time of each per fetch. The table has its
+// the bare fetch's) and the wall time of each per fetch. The bare fetch runs
+// as a default QSqlQuery, which takes the whole result before its first row
+// (/0), and forward-only, as RawSqlOpen fetches from PostgreSQL (/1). The
+// table has its
 // primary key, as a catalogue's has: the server reads it in order instead of
 // sorting it on disk, which both sides would wait for alike.
 //
@@ -43,7 +46,7 @@ struct Setup {
 // Qt SQL keeps its connections in a global that its first connection makes
 // and the exit destroys; an application object destroyed after it would
 // clean up into freed memory. At the exit, handlers registered later run
-// first: this one, registered once the connections are made, ends the
+// first: this one, registered once the first connection is made, ends the
 // application (its clean-up closes the loggers and connections) while Qt
 // SQL's global still stands.
 void destroyApplicationAtExit() {

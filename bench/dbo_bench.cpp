@@ -9,9 +9,8 @@
 // the bare fetch's) and the wall time of each per fetch. The bare fetch runs
 // as a default QSqlQuery, which takes the whole result before its first row
 // (/0), and forward-only, as RawSqlOpen fetches from PostgreSQL (/1). The
-// table has its
-// primary key, as a catalogue's has: the server reads it in order instead of
-// sorting it on disk, which both sides would wait for alike.
+// table has its primary key, as a catalogue's has: the server reads it in
+// order instead of sorting it on disk, which both sides would wait for alike.
 //
 // Needs the test servers: source the env.sh of scripts/test-servers first.
 #include "framework/app.h"

@@ -153,8 +153,8 @@ plat::DateTime dateTimeOf(const QVariant& value) {
 // The number a value holds, read in place when it is of the number's type
 // (as the drivers hand over most numbers), else converted by AConvert.
 template <typename T>
-T exactOr(const QVariant& value, T (QVariant::*AConvert)(bool*) const) {
-    if (value.metaType() == QMetaType::fromType<T>()) {
+T exactOr(const QVariant& value, QMetaType type, T (QVariant::*AConvert)(bool*) const) {
+    if (type == QMetaType::fromType<T>()) {
         return *static_cast<const T*>(value.constData());
     }
     return (value.*AConvert)(nullptr);
@@ -162,43 +162,56 @@ T exactOr(const QVariant& value, T (QVariant::*AConvert)(bool*) const) {
 
 // A 64-bit whole number: the PostgreSQL driver hands over those that are not
 // negative as unsigned.
-qlonglong largeIntOf(const QVariant& value) {
-    if (value.metaType() == QMetaType::fromType<qulonglong>()) {
+qlonglong largeIntOf(const QVariant& value, QMetaType type) {
+    if (type == QMetaType::fromType<qulonglong>()) {
         const qulonglong n = *static_cast<const qulonglong*>(value.constData());
         if (n <= qulonglong(std::numeric_limits<qlonglong>::max())) {
             return qlonglong(n);
         }
     }
-    return exactOr(value, &QVariant::toLongLong);
+    return exactOr(value, type, &QVariant::toLongLong);
 }
 
-plat::FieldValue cellOf(QVariant&& value, plat::FieldType type) {
+// Sets a cell to a driver's value as the field's type holds it; the cell is
+// assigned in place, so that a text replaces the one it held.
+void setCell(plat::FieldValue& cell, QVariant&& value, plat::FieldType type) {
     if (value.isNull()) {
-        return std::monostate();
+        cell = std::monostate();
+        return;
     }
+    const QMetaType held = value.metaType();
     switch (type) {
     case plat::FieldType::Integer:
-        return int32_t(value.toInt());
+        cell = int32_t(value.toInt());
+        return;
     case plat::FieldType::LargeInt:
-        return int64_t(largeIntOf(value));
+        cell = int64_t(largeIntOf(value, held));
+        return;
     case plat::FieldType::Float:
-        return exactOr(value, &QVariant::toDouble);
+        cell = exactOr(value, held, &QVariant::toDouble);
+        return;
     case plat::FieldType::Currency:
-        return plat::Currency::fromDouble(exactOr(value, &QVariant::toDouble));
+        cell = plat::Currency::fromDouble(exactOr(value, held, &QVariant::toDouble));
+        return;
     case plat::FieldType::Boolean:
-        return value.toBool();
+        cell = value.toBool();
+        return;
     case plat::FieldType::DateTime:
-        return dateTimeOf(value);
+        cell = dateTimeOf(value);
+        return;
     case plat::FieldType::Blob:
-        return value.toByteArray();
+        cell = value.toByteArray();
+        return;
     case plat::FieldType::String:
         break;
     }
-    // Texts are taken over from the driver's value rather than copied.
-    if (value.metaType().id() == QMetaType::QString) {
-        return std::move(*static_cast<QString*>(value.data()));
+    // Texts are taken over from the driver's value rather than copied; a
+    // value of its own is changed in place, as QVariant::setValue does.
+    if (held == QMetaType::fromType<QString>() && value.isDetached()) {
+        cell = std::move(*static_cast<QString*>(const_cast<void*>(value.constData())));
+        return;
     }
-    return value.toString();
+    cell = value.toString();
 }
 
 // Every row of the query's current result set, in a new data set. Column
@@ -228,14 +241,25 @@ std::unique_ptr<plat::DataSet> fetchDataSet(QSqlQuery& query, const QString& dri
     if (const int rows = query.size(); rows > 0) {
         dataSet->reserve(rows);
     }
-    // One row at a time: the data set keeps its values compactly, so the
-    // driver's values of a row are dropped as soon as the row is stored.
-    std::vector<plat::FieldValue> row(static_cast<size_t>(columns));
+    // A few rows at a time: the data set keeps its values compactly, so the
+    // driver's values are dropped as soon as their rows are stored.
+    constexpr size_t kBatchRows = 64;
+    std::vector<plat::FieldValue> batch(kBatchRows * static_cast<size_t>(columns));
+    size_t filled = 0;
     while (query.next()) {
         for (int i = 0; i < columns; ++i) {
-            row[static_cast<size_t>(i)] = cellOf(query.value(i), types[static_cast<size_t>(i)]);
+            setCell(batch[filled++], query.value(i), types[static_cast<size_t>(i)]);
         }
-        dataSet->appendRecords(row);
+        if (filled == batch.size()) {
+            dataSet->appendRecords(batch);
+            filled = 0;
+        }
+    }
+    dataSet->appendRecords(std::span(batch).first(filled));
+    // A forward-only query learns of a statement's failure only when it
+    // reaches the failing row.
+    if (query.lastError().isValid()) {
+        throw plat::Exception(errorText(query.lastError(), QString()));
     }
     dataSet->squeeze();
     dataSet->first();
@@ -544,6 +568,11 @@ void TDbQuery::Open() {
         m_dataSet.reset();
         m_active = false;
         m_query = std::make_unique<QSqlQuery>(m_connection.NewQuery());
+        // PostgreSQL hands the rows of a forward-only query over one by one
+        // as they arrive: they are stored while the server still sends the
+        // rest, and the driver never holds the whole result beside the data
+        // set.
+        m_query->setForwardOnly(m_connection.DriverName() == kPsql);
         m_pending = statementsOf(m_sql.join(QLatin1Char('\n')), m_connection.DriverName());
         if (!RunUntilResult()) {
             throw plat::Exception(QStringLiteral("SQL语句没有返回结果集"));

@@ -105,7 +105,7 @@ public:
     // raises plat::Exception when it fails.
     void Run(const std::function<void()>& AWork);
 
-    // For the components below: a new forward-only query on the connection.
+    // For the components below: a new query on the connection (not forward-only).
     QSqlQuery NewQuery() const;
     // The Qt driver's name (QPSQL, QMYSQL, QSQLITE, QODBC, QIBASE) of the
     // open connection.

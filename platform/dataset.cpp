@@ -209,6 +209,11 @@ size_t cellWidth(FieldType type) {
     return sizeof(int64_t);
 }
 
+// Out of the way of the text store, which runs for every text.
+[[noreturn]] void tooMuchText() {
+    throw Exception(QStringLiteral("数据集的文本超过上限"));
+}
+
 } // namespace
 
 bool isValidFieldType(int code) {
@@ -285,11 +290,11 @@ void DataSet::addFieldDef(const QString& name, FieldType type, int size) {
 }
 
 void DataSet::createDataSet() {
-    m_cellOffsets.clear();
+    m_cells.clear();
     m_nullFlagBytes = (m_defs.size() + 7) / 8;
     m_recordSize = m_nullFlagBytes;
     for (const FieldDef& def : m_defs) {
-        m_cellOffsets.push_back(m_recordSize);
+        m_cells.push_back(CellLayout{m_recordSize, valueIndex(def.type), def.size});
         m_recordSize += cellWidth(def.type);
     }
     m_records.clear();
@@ -475,71 +480,69 @@ void DataSet::storeRecord(std::span<const FieldValue> values, size_t record) {
     char* stored = m_records.data() + record * m_recordSize;
     std::memset(stored, 0, m_nullFlagBytes);
     for (size_t i = 0; i < values.size(); ++i) {
-        const int field = static_cast<int>(i);
         const FieldValue& value = values[i];
         if (value.index() == 0) {
             stored[i / 8] = static_cast<char>(stored[i / 8] | 1 << i % 8);
             continue;
         }
-        const FieldDef& def = m_defs[field];
-        if (value.index() != valueIndex(def.type)) {
+        const CellLayout& layout = m_cells[i];
+        if (value.index() != layout.alternative) {
+            const FieldDef& def = std::as_const(m_defs)[static_cast<qsizetype>(i)];
             throw Exception(
                 QStringLiteral("字段[%1]的值类型不是%2").arg(def.name, fieldTypeName(def.type)));
         }
-        char* target = stored + m_cellOffsets[i];
+        char* target = stored + layout.offset;
         const auto put = [target](auto number) {
             std::memcpy(target, &number, sizeof number);
         };
-        switch (def.type) {
-        case FieldType::String:
-            put(storeText(field, *std::get_if<QString>(&value)));
-            break;
-        case FieldType::Integer:
+        // The alternative is the field type's own (a Float and a DateTime
+        // both hold a double).
+        switch (value.index()) {
+        case 1:
             put(*std::get_if<int32_t>(&value));
             break;
-        case FieldType::LargeInt:
+        case 2:
             put(*std::get_if<int64_t>(&value));
             break;
-        case FieldType::Float:
-        case FieldType::DateTime:
+        case 3:
             put(*std::get_if<double>(&value));
             break;
-        case FieldType::Currency:
+        case 4:
             put(std::get_if<Currency>(&value)->value);
             break;
-        case FieldType::Boolean:
+        case 5:
             put(*std::get_if<bool>(&value));
             break;
-        case FieldType::Blob:
+        case 6:
+            put(storeText(i, *std::get_if<QString>(&value)));
+            break;
+        case 7:
             put(storeBytes(*std::get_if<QByteArray>(&value)));
             break;
         }
     }
 }
 
-uint32_t DataSet::storeText(int field, const QString& text) {
-    const int size = m_defs[field].size;
-    // A GB18030 character takes at most 4 bytes: shorter texts need no cut.
-    if (size > 0 && text.size() * 4 > size) {
-        return storeWholeText(field, cutToGb18030Bytes(text, size));
-    }
-    return storeWholeText(field, text);
+uint32_t DataSet::storeCutText(size_t field, const QString& text) {
+    return storeWholeText(field, cutToGb18030Bytes(text, m_cells[field].textSize));
 }
 
-uint32_t DataSet::storeWholeText(int field, QStringView text) {
-    std::optional<uint32_t>& last = m_lastText[static_cast<size_t>(field)];
+uint32_t DataSet::storeWholeText(size_t field, QStringView text) {
+    std::optional<uint32_t>& last = m_lastText[field];
     if (last) {
         // Most texts differ from their neighbour in length or in the last
         // character: only the others are compared whole.
         const QStringView lastText = textAt(*last);
         if (lastText.size() == text.size() &&
-            (text.isEmpty() || (lastText.back() == text.back() && lastText == text))) {
+            (text.isEmpty() || (lastText.back() == text.back() &&
+                                std::memcmp(lastText.data(), text.data(),
+                                            size_t(text.size()) * sizeof(QChar)) == 0))) {
             return *last;
         }
     }
     const qsizetype position = m_texts.size();
     if (position + 2 + text.size() > std::numeric_limits<uint32_t>::max()) {
-        throw Exception(QStringLiteral("数据集的文本超过上限"));
+        tooMuchText();
     }
     const auto length = static_cast<uint32_t>(text.size());
     m_texts.resize(position + 2 + text.size());
@@ -549,12 +552,6 @@ uint32_t DataSet::storeWholeText(int field, QStringView text) {
     std::copy(text.begin(), text.end(), entry + 2);
     last = static_cast<uint32_t>(position);
     return *last;
-}
-
-QStringView DataSet::textAt(uint32_t position) const {
-    const QChar* entry = m_texts.constData() + position;
-    const qsizetype length = entry[0].unicode() | qsizetype(entry[1].unicode()) << 16;
-    return QStringView(entry + 2, length);
 }
 
 uint32_t DataSet::storeBytes(const QByteArray& bytes) {
@@ -606,6 +603,7 @@ void DataSet::reserve(int records) {
 }
 
 void DataSet::squeeze() {
+    m_records.squeeze();
     m_texts.squeeze();
     m_bytes.squeeze();
 }

@@ -134,7 +134,7 @@ public:
     FieldValue value(int record, int field) const;
     // Room for that many records in all, texts aside.
     void reserve(int records);
-    // Gives the room kept for more texts and bytes back, once filled.
+    // Gives the room kept for more records, texts and bytes back, once filled.
     void squeeze();
 
     // The value of a field converted to the field's type, as a write does.
@@ -152,9 +152,19 @@ private:
     // exists; raises when a value is neither null nor of its field's type.
     void storeRecord(std::span<const FieldValue> values, size_t record);
     // Stores a text, cut to a sized field's length; returns its position.
-    uint32_t storeText(int field, const QString& text);
-    uint32_t storeWholeText(int field, QStringView text);
-    QStringView textAt(uint32_t position) const;
+    uint32_t storeText(size_t field, const QString& text) {
+        const int size = m_cells[field].textSize;
+        // A GB18030 character takes at most 4 bytes: shorter texts need no cut.
+        return size > 0 && text.size() * 4 > size ? storeCutText(field, text)
+                                                  : storeWholeText(field, text);
+    }
+    uint32_t storeCutText(size_t field, const QString& text);
+    uint32_t storeWholeText(size_t field, QStringView text);
+    QStringView textAt(uint32_t position) const {
+        const QChar* entry = m_texts.constData() + position;
+        const qsizetype length = entry[0].unicode() | qsizetype(entry[1].unicode()) << 16;
+        return QStringView(entry + 2, length);
+    }
     uint32_t storeBytes(const QByteArray& bytes);
     // Appends count records from their values, all of them or, on a
     // failure, none.
@@ -162,7 +172,7 @@ private:
     // The value of one cell, made from its stored form.
     FieldValue load(size_t record, int field) const;
     const char* cell(size_t record, int field) const {
-        return m_records.constData() + record * m_recordSize + m_cellOffsets[field];
+        return m_records.constData() + record * m_recordSize + m_cells[field].offset;
     }
     bool isNullAt(size_t record, int field) const {
         return m_records.constData()[record * m_recordSize + field / 8] >> field % 8 & 1;
@@ -174,7 +184,15 @@ private:
     // for a Boolean, 4 for an Integer and for the position of a text or a
     // byte string, 8 for the other numbers.
     QByteArray m_records;
-    std::vector<size_t> m_cellOffsets; // per field, where its cell lies in a record
+    // Per field, what storing one of its values needs: where its cell lies
+    // in a record, the alternative of FieldValue that it takes and the
+    // size that cuts its texts.
+    struct CellLayout {
+        size_t offset;
+        size_t alternative;
+        int textSize;
+    };
+    std::vector<CellLayout> m_cells;
     size_t m_nullFlagBytes = 0;
     size_t m_recordSize = 0;
     // Every stored text as its length (low and high 16 bits) followed by

@@ -444,6 +444,27 @@ TEST_F(PgDboTest, ReturnsEveryResultSetOfAStatement) {
         QStringLiteral("RawSqlOpenReturnList失败[执行InternalExecSql失败[").left(40));
 }
 
+// The rows of a statement may reach the client before the statement fails.
+TEST_F(PgDboTest, AStatementFailingAfterItsFirstRowsGivesItsErrorAndNoRows) {
+    QUENBY_NEED_PG(pg);
+    Exposed<TDbo_PG> dbo;
+    dbo.ConnectSvr(m_info);
+    const QString failing =
+        QStringLiteral("SELECT 10 / (5000 - g) AS n FROM generate_series(1, 10000) g");
+    const QString message = messageOf([&] { dbo.RawSqlOpen(failing); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("EFWDboException: 执行InternalExecSql失败[")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("division by zero"))) << message.toStdString();
+    EXPECT_TRUE(messageOf([&] {
+                    dbo.RawSqlOpenReturnList(failing);
+                }).contains(QStringLiteral("division by zero")));
+    // The connection answers the next statements; of a statement with two
+    // results RawSqlOpen gives the first and leaves nothing behind.
+    EXPECT_EQ(dbo.RawSqlOpen(QStringLiteral("SELECT 1 AS a; SELECT 2 AS b"))->field(0).asInteger(),
+              1);
+    EXPECT_EQ(dbo.RawSqlOpen(QStringLiteral("SELECT 3 AS c"))->field(0).asInteger(), 3);
+}
+
 TEST_F(PgDboTest, CallsStoredFunctionsWithPositionalParameters) {
     QUENBY_NEED_PG(pg);
     Exposed<TDbo_PG> dbo;
@@ -712,6 +733,15 @@ TEST_F(DboTest, SqliteRunsTheMainPathsOnAFile) {
         dbo.RawSqlOpenReturnList(QStringLiteral("SELECT 1 AS a; SELECT 2 AS b"));
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[2]->fieldByName(QStringLiteral("b")).asInteger(), 2);
+
+    // SQLite makes its rows one by one: a row that fails fails the statement,
+    // whose earlier rows are not given as its whole result.
+    EXPECT_TRUE(messageOf([&] {
+                    dbo.RawSqlOpen(QStringLiteral(
+                        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE "
+                        "x < 10) SELECT CASE WHEN x = 5 THEN abs(-9223372036854775807 - 1) ELSE x "
+                        "END AS n FROM c"));
+                }).contains(QStringLiteral("integer overflow")));
 
     int32_t result = 0;
     EXPECT_EQ(

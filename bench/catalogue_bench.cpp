@@ -9,6 +9,7 @@
 //   flat from 20,000 to 200,000.
 //
 // Needs the test servers: source the env.sh of scripts/test-servers first.
+#include "bareconnection.h"
 #include "poscatalogue.h"
 
 #include "labelprint/tz4selectarchitem_sql.h"
@@ -48,13 +49,8 @@ void BM_BareCatalogueQueries(benchmark::State& state) {
     if (skipped(state, catalogue)) {
         return;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bare"));
-    db.setHostName(catalogue.info.rHost);
-    db.setPort(catalogue.info.rPort);
-    db.setDatabaseName(catalogue.info.rDb);
-    db.setUserName(catalogue.info.rUser);
-    db.setPassword(catalogue.info.rPwd);
-    if (!db.open()) {
+    QSqlDatabase db = bench::openBareConnection(catalogue.info, QStringLiteral("bare"));
+    if (!db.isOpen()) {
         state.SkipWithError("bare connection failed");
         return;
     }

@@ -13,6 +13,8 @@
 // order instead of sorting it on disk, which both sides would wait for alike.
 //
 // Needs the test servers: source the env.sh of scripts/test-servers first.
+#include "bareconnection.h"
+
 #include "framework/app.h"
 #include "framework/dbo.h"
 #include "platform/threadid.h"
@@ -95,13 +97,7 @@ Setup& setup() {
         // autovacuum comes by a while later: both are done here, so that
         // no measured run pays for them.
         result.dbo->RawSqlExec(QStringLiteral("VACUUM ANALYZE bench_items"));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kBare);
-        db.setHostName(result.info.rHost);
-        db.setPort(result.info.rPort);
-        db.setDatabaseName(result.info.rDb);
-        db.setUserName(result.info.rUser);
-        db.setPassword(result.info.rPwd);
-        if (!db.open()) {
+        if (!bench::openBareConnection(result.info, kBare).isOpen()) {
             result.skipReason = QStringLiteral("bare connection failed");
         }
         // The bare connection goes while its driver is still loaded.

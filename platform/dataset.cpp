@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace plat {
 namespace {
@@ -169,26 +170,36 @@ QString toText(const FieldDef& def, const FieldValue& value) {
     return valueText(value);
 }
 
+// The index of T among the alternatives of FieldValue.
+template <class T, size_t I = 0>
+constexpr size_t alternativeOf() {
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, FieldValue>, T>) {
+        return I;
+    } else {
+        return alternativeOf<T, I + 1>();
+    }
+}
+
 // The index of the alternative of FieldValue that holds a value of the type.
 size_t valueIndex(FieldType type) {
     switch (type) {
     case FieldType::String:
-        return 6;
+        return alternativeOf<QString>();
     case FieldType::Integer:
-        return 1;
+        return alternativeOf<int32_t>();
     case FieldType::LargeInt:
-        return 2;
+        return alternativeOf<int64_t>();
     case FieldType::Float:
     case FieldType::DateTime:
-        return 3;
+        return alternativeOf<double>();
     case FieldType::Currency:
-        return 4;
+        return alternativeOf<Currency>();
     case FieldType::Boolean:
-        return 5;
+        return alternativeOf<bool>();
     case FieldType::Blob:
-        return 7;
+        return alternativeOf<QByteArray>();
     }
-    return 0;
+    return alternativeOf<std::monostate>();
 }
 
 // The bytes that one stored value of the type takes in a record.
@@ -481,7 +492,7 @@ void DataSet::storeRecord(std::span<const FieldValue> values, size_t record) {
     std::memset(stored, 0, m_nullFlagBytes);
     for (size_t i = 0; i < values.size(); ++i) {
         const FieldValue& value = values[i];
-        if (value.index() == 0) {
+        if (value.index() == alternativeOf<std::monostate>()) {
             stored[i / 8] = static_cast<char>(stored[i / 8] | 1 << i % 8);
             continue;
         }
@@ -498,25 +509,25 @@ void DataSet::storeRecord(std::span<const FieldValue> values, size_t record) {
         // The alternative is the field type's own (a Float and a DateTime
         // both hold a double).
         switch (value.index()) {
-        case 1:
+        case alternativeOf<int32_t>():
             put(*std::get_if<int32_t>(&value));
             break;
-        case 2:
+        case alternativeOf<int64_t>():
             put(*std::get_if<int64_t>(&value));
             break;
-        case 3:
+        case alternativeOf<double>():
             put(*std::get_if<double>(&value));
             break;
-        case 4:
+        case alternativeOf<Currency>():
             put(std::get_if<Currency>(&value)->value);
             break;
-        case 5:
+        case alternativeOf<bool>():
             put(*std::get_if<bool>(&value));
             break;
-        case 6:
+        case alternativeOf<QString>():
             put(storeText(i, *std::get_if<QString>(&value)));
             break;
-        case 7:
+        case alternativeOf<QByteArray>():
             put(storeBytes(*std::get_if<QByteArray>(&value)));
             break;
         }

@@ -73,10 +73,14 @@ bool printPages(const PreparedReport& prepared, const QString& printer, const QS
     if (prepared.pageCount() == 0) {
         return true;
     }
-    const JobTicket ticket{printer, title, copies, mediaOf(prepared.reportTemplate())};
+    const ReportTemplate& tpl = prepared.reportTemplate();
     plat::PrintServer server;
     const int dpi = rasterResolution(server, printer);
-    return submitJob(ticket, dpi > 0 ? rasterDocument(prepared, dpi) : pdfDocument(prepared),
+    const QueueMedia media = queueMedia(server, printer, mediaOf(tpl));
+    const JobTicket ticket{printer, title, copies, media.name};
+    const PageTurn turn =
+        media.sizeMm == tpl.page.pageSize() ? PageTurn::None : PageTurn::QuarterLeft;
+    return submitJob(ticket, dpi > 0 ? rasterDocument(prepared, dpi, turn) : pdfDocument(prepared),
                      pageDone);
 }
 
@@ -87,14 +91,14 @@ JobDocument pdfDocument(const PreparedReport& prepared) {
                        }};
 }
 
-JobDocument rasterDocument(const PreparedReport& prepared, int dpi) {
+JobDocument rasterDocument(const PreparedReport& prepared, int dpi, PageTurn turn) {
     return JobDocument{
         QStringLiteral("application/vnd.cups-raster"),
-        [&prepared, dpi](QIODevice& job, const PageDone& pageDone) {
+        [&prepared, dpi, turn](QIODevice& job, const PageDone& pageDone) {
             return writeCupsRaster(
                 prepared, dpi,
                 [&job](const char* data, qsizetype size) { return job.write(data, size) == size; },
-                pageDone);
+                pageDone, turn);
         }};
 }
 

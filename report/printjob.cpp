@@ -22,45 +22,37 @@ struct DestInfoFree {
 // Sizes closer than this (hundredths of a millimetre) are the same paper.
 constexpr int kMediaTolerance = 50;
 
-// The queue's name for media of the ticket's size, the width across the
-// feed: its own name for a paper of that size, else the standard or custom
-// size name when the queue takes it. Raises plat::Exception when it takes
-// neither, so that nothing prints on whatever paper the queue has.
-QByteArray queueMedia(plat::PrintServer& server, cups_dest_t* dest, const JobTicket& ticket) {
-    const std::unique_ptr<cups_dinfo_t, DestInfoFree> info(cupsCopyDestInfo(server.http(), dest));
-    if (!info) {
-        throw plat::Exception(
-            QStringLiteral("无法读取打印机[%1]的纸张: %2").arg(ticket.printer, server.lastError()));
-    }
-    const int width = qRound(ticket.mediaMm.width() * 100);
-    const int length = qRound(ticket.mediaMm.height() * 100);
-    const int count =
-        cupsGetDestMediaCount(server.http(), dest, info.get(), CUPS_MEDIA_FLAGS_DEFAULT);
+// The queue's name for media of width x length (hundredths of a millimetre,
+// the width across the feed): its own name for a paper of that size, else
+// the standard name, else the custom size, whichever the queue takes first;
+// empty when it takes none of them.
+QByteArray sizeName(plat::PrintServer& server, cups_dest_t* dest, cups_dinfo_t* info, int width,
+                    int length) {
+    const int count = cupsGetDestMediaCount(server.http(), dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
     for (int i = 0; i < count; ++i) {
         cups_size_t size{};
-        if (cupsGetDestMediaByIndex(server.http(), dest, info.get(), i, CUPS_MEDIA_FLAGS_DEFAULT,
+        if (cupsGetDestMediaByIndex(server.http(), dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT,
                                     &size) &&
             std::abs(size.width - width) <= kMediaTolerance &&
             std::abs(size.length - length) <= kMediaTolerance) {
             return QByteArray(size.media);
         }
     }
+    // The standard name lives in a buffer that the check below reuses.
     const pwg_media_t* pwg = pwgMediaForSize(width, length);
-    // The size's name lives in a buffer that the check below reuses.
-    const QByteArray name = pwg ? QByteArray(pwg->pwg) : QByteArray();
-    // A queue that names no paper at all (a raw queue) passes the document
-    // on as it is, with the document's own page.
-    if (!name.isEmpty() && !cupsFindDestSupported(server.http(), dest, info.get(), CUPS_MEDIA)) {
-        return name;
+    const QByteArray standard = pwg ? QByteArray(pwg->pwg) : QByteArray();
+    if (!standard.isEmpty() &&
+        cupsCheckDestSupported(server.http(), dest, info, CUPS_MEDIA, standard.constData())) {
+        return standard;
     }
-    if (!name.isEmpty() &&
-        cupsCheckDestSupported(server.http(), dest, info.get(), CUPS_MEDIA, name.constData())) {
-        return name;
+    // A label queue takes any size in its range under the custom name, also
+    // the sizes that have a standard name it does not list.
+    char custom[IPP_MAX_NAME];
+    if (pwgFormatSizeName(custom, sizeof custom, "custom", nullptr, width, length, nullptr) &&
+        cupsCheckDestSupported(server.http(), dest, info, CUPS_MEDIA, custom)) {
+        return QByteArray(custom);
     }
-    throw plat::Exception(QStringLiteral("打印机[%1]不支持%2 x %3 mm的纸张, 没有打印")
-                              .arg(ticket.printer)
-                              .arg(ticket.mediaMm.width())
-                              .arg(ticket.mediaMm.height()));
+    return {};
 }
 
 // Cancels a job that will not be completed, on a connection of its own: the
@@ -81,14 +73,12 @@ bool sendJob(const JobTicket& ticket, const JobDocument& document, const PageDon
     const QByteArray printer = ticket.printer.toUtf8();
     const QByteArray title = ticket.title.toUtf8();
     plat::PrintServer server;
-    const Dest dest(server.queue(ticket.printer));
-    const QByteArray media = queueMedia(server, dest.get(), ticket);
 
     cups_option_t* options = nullptr;
     int optionCount = 0;
     optionCount = cupsAddOption(CUPS_COPIES, QByteArray::number(ticket.copies).constData(),
                                 optionCount, &options);
-    optionCount = cupsAddOption(CUPS_MEDIA, media.constData(), optionCount, &options);
+    optionCount = cupsAddOption(CUPS_MEDIA, ticket.media.constData(), optionCount, &options);
     job =
         cupsCreateJob(server.http(), printer.constData(), title.constData(), optionCount, options);
     cupsFreeOptions(optionCount, options);
@@ -129,6 +119,37 @@ bool sendJob(const JobTicket& ticket, const JobDocument& document, const PageDon
 }
 
 } // namespace
+
+QueueMedia queueMedia(plat::PrintServer& server, const QString& printer, const QSizeF& sizeMm) {
+    const Dest dest(server.queue(printer));
+    const std::unique_ptr<cups_dinfo_t, DestInfoFree> info(
+        cupsCopyDestInfo(server.http(), dest.get()));
+    if (!info) {
+        throw plat::Exception(
+            QStringLiteral("无法读取打印机[%1]的纸张: %2").arg(printer, server.lastError()));
+    }
+    // A queue that names no paper at all (a raw queue) passes the document
+    // on as it is, with the document's own page.
+    if (!cupsFindDestSupported(server.http(), dest.get(), info.get(), CUPS_MEDIA)) {
+        if (const pwg_media_t* pwg =
+                pwgMediaForSize(qRound(sizeMm.width() * 100), qRound(sizeMm.height() * 100))) {
+            return QueueMedia{QByteArray(pwg->pwg), sizeMm};
+        }
+    } else {
+        for (const QSizeF& size : {sizeMm, sizeMm.transposed()}) {
+            const QByteArray name =
+                sizeName(server, dest.get(), info.get(), qRound(size.width() * 100),
+                         qRound(size.height() * 100));
+            if (!name.isEmpty()) {
+                return QueueMedia{name, size};
+            }
+        }
+    }
+    throw plat::Exception(QStringLiteral("打印机[%1]不支持%2 x %3 mm的纸张, 没有打印")
+                              .arg(printer)
+                              .arg(sizeMm.width())
+                              .arg(sizeMm.height()));
+}
 
 bool submitJob(const JobTicket& ticket, const JobDocument& document, const PageDone& pageDone) {
     int job = 0;

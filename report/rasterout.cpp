@@ -55,16 +55,23 @@ cups_page_header2_t pageHeader(const QImage& bitmap, int dpi) {
 
 } // namespace
 
-QImage pageBitmap(const PreparedReport& prepared, int page, int dpi) {
+QImage pageBitmap(const PreparedReport& prepared, int page, int dpi, PageTurn turn) {
     const QSizeF mm = prepared.reportTemplate().page.pageSize();
     const double dotsPerMm = dpi / kMmPerInch;
     const int dotsPerMeter = qRound(dpi / kMmPerInch * 1000);
-    QImage grey(qRound(mm.width() * dotsPerMm), qRound(mm.height() * dotsPerMm),
+    const QSize dots(qRound(mm.width() * dotsPerMm), qRound(mm.height() * dotsPerMm));
+    QImage grey(turn == PageTurn::QuarterLeft ? dots.transposed() : dots,
                 QImage::Format_Grayscale8);
     grey.setDotsPerMeterX(dotsPerMeter);
     grey.setDotsPerMeterY(dotsPerMeter);
     grey.fill(Qt::white);
     QPainter painter(&grey);
+    if (turn == PageTurn::QuarterLeft) {
+        // The page's top-left corner at the bottom left: a quarter turn on
+        // the dot grid, so every dot keeps its place on the page.
+        painter.translate(0, dots.width());
+        painter.rotate(-90);
+    }
     paintPage(painter, prepared, page, dotsPerMm);
     painter.end();
 
@@ -87,14 +94,14 @@ QImage pageBitmap(const PreparedReport& prepared, int page, int dpi) {
 }
 
 bool writeCupsRaster(const PreparedReport& prepared, int dpi, const ByteSink& sink,
-                     const PageDone& pageDone) {
+                     const PageDone& pageDone, PageTurn turn) {
     RasterPtr raster(
         cupsRasterOpenIO(writeToSink, const_cast<ByteSink*>(&sink), CUPS_RASTER_WRITE_COMPRESSED));
     if (!raster) {
         return false;
     }
     for (int page = 0; page < prepared.pageCount(); ++page) {
-        const QImage bitmap = pageBitmap(prepared, page, dpi);
+        const QImage bitmap = pageBitmap(prepared, page, dpi, turn);
         cups_page_header2_t header = pageHeader(bitmap, dpi);
         if (!cupsRasterWriteHeader2(raster.get(), &header)) {
             return false;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <cups/raster.h>
 
@@ -113,6 +114,38 @@ TEST(CupsRaster, EveryLabelIsOneBlackPageAtThePrintersResolution) {
         image.save(png);
         EXPECT_EQ(reporttesting::decodeImage(png), QStringList{DefaultLabels::decoded()[i]});
         EXPECT_TRUE(reporttesting::wholeModules(reporttesting::barRuns(image, 140), 2));
+    }
+}
+
+// A page turned onto media of the other shape: its top along the media's
+// left edge, the header giving the turned size.
+TEST(CupsRaster, ATurnedPageIsTheUprightPageTurnedAQuarterAnticlockwise) {
+    DefaultLabels labels;
+    QByteArray bytes;
+    EXPECT_TRUE(writeCupsRaster(
+        *labels.report.prepared(), 203,
+        [&](const char* data, qsizetype size) {
+            bytes.append(data, size);
+            return true;
+        },
+        [](int) { return true; }, PageTurn::QuarterLeft));
+    const std::vector<RasterPage> pages = readRaster(bytes);
+    ASSERT_EQ(pages.size(), 3u);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pages[i].header.cupsWidth, 240u);
+        EXPECT_EQ(pages[i].header.cupsHeight, 320u);
+        EXPECT_EQ(pages[i].header.PageSize[0], 85u);
+        EXPECT_EQ(pages[i].header.PageSize[1], 113u);
+        const QImage upright = pageBitmap(*labels.report.prepared(), static_cast<int>(i), 203)
+                                   .convertToFormat(QImage::Format_Grayscale8);
+        // Turned back a quarter clockwise, it is the upright label: the same
+        // bars dot for dot, the text as the rasteriser draws it turned.
+        const QImage back = pages[i].image.transformed(QTransform().rotate(90));
+        reporttesting::expectDefaultLabelAt203Dpi(back, DefaultLabels::decoded()[i]);
+        EXPECT_EQ(reporttesting::barRuns(back, 140), reporttesting::barRuns(upright, 140));
+        EXPECT_LT(reporttesting::unmatchedInk(back, upright, 1), 0.02);
+        EXPECT_LT(reporttesting::unmatchedInk(upright, back, 1), 0.02);
     }
 }
 

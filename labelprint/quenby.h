@@ -175,6 +175,9 @@ public:
     // Writes the rows to AFileName and confirms; refuses, leaving the file
     // as it is, while the catalogue is not loaded.
     void SaveList(const QString& AFileName);
+    // Replaces the rows by the file's, each row with the catalogue object of
+    // its item that agrees best with what the file recorded of it; a file
+    // that cannot be read leaves no rows.
     void LoadList(const QString& AFileName);
 
     void Timer_InitTimer();

@@ -23,6 +23,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTreeWidget>
@@ -241,6 +242,83 @@ TEST_F(StartUpTest, ItemsArePickedCountedDeletedSavedAndRebuiltAfterAReconnect) 
     EXPECT_TRUE(reconnect.finished());
     EXPECT_EQ(rowsOf(w), QStringList{"YP002x3"});
     EXPECT_TRUE(fileBytes(listPath()).contains("5000001001"));
+}
+
+namespace {
+
+// Each row as the catalogue object it stands for, by what its labels show:
+// name, barcode, the plan's price and the size's price.
+QStringList rowObjectsOf(const TfrmQuenby& AWindow) {
+    QStringList rows;
+    for (int i = 0; i < AWindow.FData->Count(); ++i) {
+        const TTz4ArchItem& item = *AWindow.FData->Items(i)->Item();
+        rows << QStringList{item.ItemName(), item.Barcode(), item.Price().toString(),
+                            item.SalePrice().toString()}
+                    .join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST_F(StartUpTest, EveryRowComesBackAsTheCatalogueObjectItWasSavedFrom) {
+    QUENBY_NEED_PG(pg);
+    configure(m_db->connectionInfo(), QString());
+    TfrmQuenby& w = startUp();
+
+    // 可乐 in 大 (two barcodes times two plans) and 小, and 酸菜鱼 in two
+    // sizes that the catalogue names alike: seven objects of two items.
+    GuiScript pick;
+    pick.onModal<TfrmTz4SelectArchItem>([](TfrmTz4SelectArchItem* d) {
+        QTableView* upper = d->ListView_UnSelect;
+        filterBy(d, QStringLiteral("饮品"), QStringLiteral("kl"));
+        ASSERT_EQ(codesIn(upper), QStringList(5, QStringLiteral("YP001")));
+        for (int i = 0; i < 5; ++i) {
+            doubleClickRow(upper, 0);
+        }
+        filterBy(d, QStringLiteral("热菜"), QStringLiteral("SCY"));
+        ASSERT_EQ(codesIn(upper), QStringList(2, QStringLiteral("RC003")));
+        doubleClickRow(upper, 0);
+        doubleClickRow(upper, 0);
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+    });
+    pick.start();
+    QTest::mouseClick(w.Btn_SelectItem, Qt::LeftButton);
+    ASSERT_TRUE(pick.finished());
+    const QStringList saved = rowObjectsOf(w);
+    ASSERT_EQ(QSet<QString>(saved.begin(), saved.end()).size(), 7)
+        << saved.join(u' ').toStdString();
+
+    GuiScript save;
+    save.onModal<TfrmMessageDialogView>([](TfrmMessageDialogView* d) { d->BitBtn_1->click(); });
+    save.start();
+    QTest::mouseClick(w.Btn_Save, Qt::LeftButton);
+    EXPECT_TRUE(save.finished());
+
+    const auto reconnect = [&w] {
+        GuiScript script;
+        script.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) { d->BitBtn1->click(); });
+        script.start();
+        QTest::mouseClick(w.Btn_ConnectInfo, Qt::LeftButton);
+        EXPECT_TRUE(script.finished());
+    };
+    reconnect();
+    EXPECT_EQ(rowObjectsOf(w), saved);
+
+    // A file of the two members alone gives each row the first object of
+    // its item in catalogue order.
+    writeFile(listPath(), "[{\"itemId\": 5000001004, \"printCount\": 1},"
+                          " {\"itemId\": 5000001002, \"printCount\": 2}]");
+    reconnect();
+    ASSERT_EQ(rowsOf(w), (QStringList{"RC003x1", "YP001x2"}));
+    for (int i = 0; i < w.FData->Count(); ++i) {
+        const TTz4ArchItem* item = w.FData->Items(i)->Item();
+        int first = 0;
+        while (w.FAllItemList->Items(first)->RealItemId() != item->RealItemId()) {
+            ++first;
+        }
+        EXPECT_EQ(item, w.FAllItemList->Items(first)) << i;
+    }
 }
 
 TEST_F(StartUpTest, ConfigCancelledKeepsAllAndAFailedReloadShowsItsErrorAndKeepsTheListFile) {

@@ -5,6 +5,7 @@
 #include "framework/json.h"
 #include "platform/exception.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
@@ -45,25 +46,31 @@ std::optional<T> OptionalMember(const TJSON& AElement, const QString& AName) {
 }
 
 // The rows of the list file in file order; an element without both
-// "itemId" and "printCount" names no row.
+// "itemId" and "printCount" names no row. A file that cannot be read fails
+// with a message that names it.
 std::vector<TListFileEntry> ReadListFileEntries(const QString& AFileName) {
-    std::unique_ptr<TJSON> doc = JSONCreate(true);
-    doc->LoadFromFile(AFileName);
-    std::vector<TListFileEntry> entries;
-    for (int i = 0; i < doc->Count(); ++i) {
-        const std::unique_ptr<TJSON> element = doc->ItemByIndex(i);
-        TListFileEntry entry;
-        if (!element->GetValue(kItemId, entry.ItemId) ||
-            !element->GetValue(kPrintCount, entry.PrintCount)) {
-            continue;
+    try {
+        std::unique_ptr<TJSON> doc = JSONCreate(true);
+        doc->LoadFromFile(AFileName);
+        std::vector<TListFileEntry> entries;
+        for (int i = 0; i < doc->Count(); ++i) {
+            const std::unique_ptr<TJSON> element = doc->ItemByIndex(i);
+            TListFileEntry entry;
+            if (!element->GetValue(kItemId, entry.ItemId) ||
+                !element->GetValue(kPrintCount, entry.PrintCount)) {
+                continue;
+            }
+            entry.ItemSizeId = OptionalMember<int64_t>(*element, kItemSizeId);
+            entry.Barcode = OptionalMember<QString>(*element, kBarcode);
+            entry.Price = OptionalMember<plat::Currency>(*element, kPrice);
+            entry.SalePrice = OptionalMember<plat::Currency>(*element, kSalePrice);
+            entries.push_back(std::move(entry));
         }
-        entry.ItemSizeId = OptionalMember<int64_t>(*element, kItemSizeId);
-        entry.Barcode = OptionalMember<QString>(*element, kBarcode);
-        entry.Price = OptionalMember<plat::Currency>(*element, kPrice);
-        entry.SalePrice = OptionalMember<plat::Currency>(*element, kSalePrice);
-        entries.push_back(std::move(entry));
+        return entries;
+    } catch (const plat::Exception& e) {
+        throw plat::Exception(
+            QStringLiteral("读取打印列表文件[%1]失败[%2]").arg(AFileName, e.message()));
     }
-    return entries;
 }
 
 // How closely a catalogue object agrees with what its row recorded: the size
@@ -103,6 +110,34 @@ TTz4ArchItem* RowObject(const QList<TTz4ArchItem*>& AObjects, const TListFileEnt
     return best;
 }
 
+// A save replaces the list file; one that cannot be read (cut off, damaged,
+// edited by hand) may still hold the only record of the operator's list, so
+// its bytes are first copied beside it under a name that no file has yet.
+// Returns that name, or nothing when the file reads (or there is none); when
+// no copy can be made the save stops here with the file untouched.
+QString KeepUnreadableListFile(const QString& AFileName) {
+    if (!QFileInfo(AFileName).isFile()) {
+        return QString();
+    }
+    try {
+        ReadListFileEntries(AFileName);
+        return QString();
+    } catch (const plat::Exception&) {
+        // Unreadable: kept below.
+    }
+    QString copyName = AFileName + QStringLiteral(".bak");
+    for (int n = 2; QFileInfo::exists(copyName); ++n) {
+        copyName = QStringLiteral("%1.%2.bak").arg(AFileName).arg(n);
+    }
+    QFile file(AFileName);
+    if (!file.copy(copyName)) {
+        throw plat::Exception(QStringLiteral("原打印列表文件[%1]无法读取, 也无法另存为[%2]: %3。"
+                                             "打印列表未保存, 原文件保持不变。")
+                                  .arg(AFileName, copyName, file.errorString()));
+    }
+    return copyName;
+}
+
 } // namespace
 
 void TfrmQuenby::SaveList(const QString& AFileName) {
@@ -126,8 +161,15 @@ void TfrmQuenby::SaveList(const QString& AFileName) {
         element->Add(kSalePrice, item.SalePrice());
         doc->Add(std::move(element));
     }
+    const QString kept = KeepUnreadableListFile(AFileName);
     doc->SaveToFile(AFileName);
-    ShowMessageDialog(QStringLiteral("提示"), QStringLiteral("保存成功"), 64, QString());
+    ShowMessageDialog(
+        QStringLiteral("提示"),
+        kept.isEmpty()
+            ? QStringLiteral("保存成功")
+            : QStringLiteral("保存成功。原打印列表文件[%1]无法读取, 其内容已另存为[%2]。")
+                  .arg(AFileName, kept),
+        64, QString());
 }
 
 void TfrmQuenby::LoadList(const QString& AFileName) {

@@ -215,6 +215,54 @@ TEST_F(WindowTest, LoadTakesTheObjectThatTheRowWasSavedFrom) {
     expectListsAgree(w);
 }
 
+TEST_F(WindowTest, ASaveKeepsTheBytesOfAListFileThatCannotBeReadBesideIt) {
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 2);
+    addRows(w, {{1, 4}});
+    const QString save = QStringLiteral("保存成功");
+    const auto keptAs = [](const QString& AFile) {
+        return QStringLiteral("保存成功。原打印列表文件[%1]无法读取, 其内容已另存为[%2]。")
+            .arg(listPath(), AFile);
+    };
+    const QString older = listPath() + QStringLiteral(".bak");
+    const QString second = listPath() + QStringLiteral(".2.bak");
+    writeFile(older, "an earlier copy");
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString message;
+        QString kept; // the copy of the file's bytes
+    };
+    const Case cases[] = {
+        {"cut off", "[{\"itemId\": 900, \"printCount\": 1}, {\"itemId\": ", keptAs(second), second},
+        {"readable again after the save", {}, save, {}},
+        {"empty, which reads as no rows", "", save, {}},
+        {"not JSON", "itemId=900", keptAs(listPath() + QStringLiteral(".3.bak")),
+         listPath() + QStringLiteral(".3.bak")},
+    };
+    for (const Case& c : cases) {
+        if (!c.file.isNull()) {
+            writeFile(listPath(), c.file);
+        }
+        QString message;
+        GuiScript script;
+        script.onModal<TfrmMessageDialogView>([&message](TfrmMessageDialogView* d) {
+            message = d->Label_Caption->text();
+            d->BitBtn_1->click();
+        });
+        script.start();
+        QTest::mouseClick(w.Btn_Save, Qt::LeftButton);
+        EXPECT_EQ(message, c.message) << c.name;
+        if (!c.kept.isEmpty()) {
+            EXPECT_EQ(fileBytes(c.kept), c.file) << c.name;
+        }
+        w.LoadList(listPath());
+        EXPECT_EQ(rowsOf(w), QStringList{"C1x4"}) << c.name;
+    }
+    EXPECT_EQ(fileBytes(older), "an earlier copy");
+    EXPECT_FALSE(QFile::exists(listPath() + QStringLiteral(".4.bak")));
+}
+
 TEST_F(WindowTest, ACorruptListFileFailsWithNoRowsAndStaysAsItWas) {
     TfrmQuenby& w = openWindow();
     loadCatalogue(w, 2);
@@ -228,7 +276,8 @@ TEST_F(WindowTest, ACorruptListFileFailsWithNoRowsAndStaysAsItWas) {
         } catch (const plat::Exception& e) {
             failure = e.message();
         }
-        EXPECT_FALSE(failure.isEmpty()) << bytes.constData();
+        EXPECT_TRUE(failure.startsWith(QStringLiteral("读取打印列表文件[%1]失败[").arg(listPath())))
+            << failure.toStdString();
         EXPECT_EQ(w.FData->Count(), 0);
         expectListsAgree(w);
         EXPECT_EQ(fileBytes(listPath()), bytes);

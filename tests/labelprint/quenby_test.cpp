@@ -422,22 +422,47 @@ TEST_F(StartUpTest, PrintsEveryRowOrOneRowAndDesignsOverTheSameLabels) {
     EXPECT_EQ(rowsOf(w), (QStringList{"RC001x2", "YP002x3"}));
 }
 
-TEST_F(StartUpTest, ACorruptListFileShowsItsErrorAndTheWindowStaysOpen) {
+TEST_F(StartUpTest, ATruncatedListFileIsNamedAtStartUpAndKeptAsideByTheNextSave) {
     QUENBY_NEED_PG(pg);
     configure(m_db->connectionInfo(), QString());
-    const QByteArray corrupt("[{\"itemId\": 5000001001, \"printCount\": ");
-    writeFile(listPath(), corrupt);
+    // A saved list of two rows cut after its first element.
+    const QByteArray truncated("\xEF\xBB\xBF[\r\n"
+                               "  {\r\n"
+                               "    \"itemId\":5000001001,\r\n"
+                               "    \"printCount\":2\r\n"
+                               "  },\r\n");
+    writeFile(listPath(), truncated);
     auto errors = std::make_shared<QStringList>();
     GuiScript script;
     script.acceptMessageBox(errors);
     script.start();
     TfrmQuenby& w = startUp();
-    EXPECT_EQ(errors->size(), 1);
+    ASSERT_EQ(errors->size(), 1);
+    EXPECT_TRUE(
+        errors->first().startsWith(QStringLiteral("读取打印列表文件[%1]失败[").arg(listPath())))
+        << errors->first().toStdString();
     EXPECT_TRUE(w.isVisible());
     EXPECT_GT(w.FAllItemList->Count(), 0);
     EXPECT_EQ(w.FData->Count(), 0);
     EXPECT_EQ(w.ListView1->model()->rowCount(), 0);
-    EXPECT_EQ(fileBytes(listPath()), corrupt);
+    EXPECT_EQ(fileBytes(listPath()), truncated);
+
+    // "保存" writes the list, and the bytes that could not be read stay on
+    // disk under the name its message gives.
+    QString message;
+    GuiScript save;
+    save.onModal<TfrmMessageDialogView>([&message](TfrmMessageDialogView* d) {
+        message = d->Label_Caption->text();
+        d->BitBtn_1->click();
+    });
+    save.start();
+    QTest::mouseClick(w.Btn_Save, Qt::LeftButton);
+    EXPECT_TRUE(save.finished());
+    const QString kept = listPath() + QStringLiteral(".bak");
+    EXPECT_EQ(message, QStringLiteral("保存成功。原打印列表文件[%1]无法读取, 其内容已另存为[%2]。")
+                           .arg(listPath(), kept));
+    EXPECT_EQ(fileBytes(kept), truncated);
+    EXPECT_EQ(fileBytes(listPath()), QByteArray("\xEF\xBB\xBF[]"));
 }
 
 TEST_F(WindowTest, EscapeKeepsTheStartUpDialogAndCancelClosesTheWindowAndWritesNothing) {

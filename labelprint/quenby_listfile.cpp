@@ -5,15 +5,138 @@
 #include "framework/json.h"
 #include "platform/exception.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QList>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
 const QString kItemId = QStringLiteral("itemId");
 const QString kPrintCount = QStringLiteral("printCount");
+// What tells one catalogue object of an item from its others: the size, the
+// barcode (a size can have several), the price plan's price (an item can be
+// in several plans) and the size's price (sizes that the catalogue names
+// alike). They follow the two members above, which are all that a list needs
+// and all that files of earlier versions hold.
+const QString kItemSizeId = QStringLiteral("itemSizeId");
+const QString kBarcode = QStringLiteral("barcode");
+const QString kPrice = QStringLiteral("price");
+const QString kSalePrice = QStringLiteral("salePrice");
+
+// One row of the list file and what it recorded of its catalogue object; a
+// member that the element lacks tells nothing.
+struct TListFileEntry {
+    int64_t ItemId = 0;
+    int32_t PrintCount = 0;
+    std::optional<int64_t> ItemSizeId;
+    std::optional<QString> Barcode;
+    std::optional<plat::Currency> Price;
+    std::optional<plat::Currency> SalePrice;
+};
+
+template <typename T>
+std::optional<T> OptionalMember(const TJSON& AElement, const QString& AName) {
+    T value{};
+    return AElement.GetValue(AName, value) ? std::optional<T>(value) : std::nullopt;
+}
+
+// The rows of the list file in file order; an element without both
+// "itemId" and "printCount" names no row. A file that cannot be read fails
+// with a message that names it.
+std::vector<TListFileEntry> ReadListFileEntries(const QString& AFileName) {
+    try {
+        std::unique_ptr<TJSON> doc = JSONCreate(true);
+        doc->LoadFromFile(AFileName);
+        std::vector<TListFileEntry> entries;
+        for (int i = 0; i < doc->Count(); ++i) {
+            const std::unique_ptr<TJSON> element = doc->ItemByIndex(i);
+            TListFileEntry entry;
+            if (!element->GetValue(kItemId, entry.ItemId) ||
+                !element->GetValue(kPrintCount, entry.PrintCount)) {
+                continue;
+            }
+            entry.ItemSizeId = OptionalMember<int64_t>(*element, kItemSizeId);
+            entry.Barcode = OptionalMember<QString>(*element, kBarcode);
+            entry.Price = OptionalMember<plat::Currency>(*element, kPrice);
+            entry.SalePrice = OptionalMember<plat::Currency>(*element, kSalePrice);
+            entries.push_back(std::move(entry));
+        }
+        return entries;
+    } catch (const plat::Exception& e) {
+        throw plat::Exception(
+            QStringLiteral("读取打印列表文件[%1]失败[%2]").arg(AFileName, e.message()));
+    }
+}
+
+// How closely a catalogue object agrees with what its row recorded: the size
+// weighs most, then the barcode, then the plan's price, then the size's
+// price, so that a row whose price has changed since keeps its size and
+// barcode.
+int Agreement(const TTz4ArchItem& AItem, const TListFileEntry& AEntry) {
+    int agreement = 0;
+    if (AEntry.ItemSizeId == AItem.ItemSizeId()) {
+        agreement += 8;
+    }
+    if (AEntry.Barcode == AItem.Barcode()) {
+        agreement += 4;
+    }
+    if (AEntry.Price == AItem.Price()) {
+        agreement += 2;
+    }
+    if (AEntry.SalePrice == AItem.SalePrice()) {
+        agreement += 1;
+    }
+    return agreement;
+}
+
+// The object of the row's item (given in catalogue order) that agrees best
+// with the row, the first of them on a tie: for a row that recorded nothing
+// of its object, the item's first object.
+TTz4ArchItem* RowObject(const QList<TTz4ArchItem*>& AObjects, const TListFileEntry& AEntry) {
+    TTz4ArchItem* best = nullptr;
+    int bestAgreement = -1;
+    for (TTz4ArchItem* item : AObjects) {
+        const int agreement = Agreement(*item, AEntry);
+        if (agreement > bestAgreement) {
+            best = item;
+            bestAgreement = agreement;
+        }
+    }
+    return best;
+}
+
+// A save replaces the list file; one that cannot be read (cut off, damaged,
+// edited by hand) may still hold the only record of the operator's list, so
+// its bytes are first copied beside it under a name that no file has yet.
+// Returns that name, or nothing when the file reads (or there is none); when
+// no copy can be made the save stops here with the file untouched.
+QString KeepUnreadableListFile(const QString& AFileName) {
+    if (!QFileInfo(AFileName).isFile()) {
+        return QString();
+    }
+    try {
+        ReadListFileEntries(AFileName);
+        return QString();
+    } catch (const plat::Exception&) {
+        // Unreadable: kept below.
+    }
+    QString copyName = AFileName + QStringLiteral(".bak");
+    for (int n = 2; QFileInfo::exists(copyName); ++n) {
+        copyName = QStringLiteral("%1.%2.bak").arg(AFileName).arg(n);
+    }
+    QFile file(AFileName);
+    if (!file.copy(copyName)) {
+        throw plat::Exception(QStringLiteral("原打印列表文件[%1]无法读取, 也无法另存为[%2]: %3。"
+                                             "打印列表未保存, 原文件保持不变。")
+                                  .arg(AFileName, copyName, file.errorString()));
+    }
+    return copyName;
+}
 
 } // namespace
 
@@ -28,13 +151,25 @@ void TfrmQuenby::SaveList(const QString& AFileName) {
     std::unique_ptr<TJSON> doc = JSONCreate(true);
     for (int i = 0; i < FData->Count(); ++i) {
         const TQuenbyItem& row = *FData->Items(i);
+        const TTz4ArchItem& item = *row.Item();
         std::unique_ptr<TJSON> element = JSONCreate(false);
-        element->Add(kItemId, row.Item()->RealItemId());
+        element->Add(kItemId, item.RealItemId());
         element->Add(kPrintCount, row.PrintCount());
+        element->Add(kItemSizeId, item.ItemSizeId());
+        element->Add(kBarcode, item.Barcode());
+        element->Add(kPrice, item.Price());
+        element->Add(kSalePrice, item.SalePrice());
         doc->Add(std::move(element));
     }
+    const QString kept = KeepUnreadableListFile(AFileName);
     doc->SaveToFile(AFileName);
-    ShowMessageDialog(QStringLiteral("提示"), QStringLiteral("保存成功"), 64, QString());
+    ShowMessageDialog(
+        QStringLiteral("提示"),
+        kept.isEmpty()
+            ? QStringLiteral("保存成功")
+            : QStringLiteral("保存成功。原打印列表文件[%1]无法读取, 其内容已另存为[%2]。")
+                  .arg(AFileName, kept),
+        64, QString());
 }
 
 void TfrmQuenby::LoadList(const QString& AFileName) {
@@ -56,35 +191,25 @@ void TfrmQuenby::LoadList(const QString& AFileName) {
 }
 
 void TfrmQuenby::ReadListFile(const QString& AFileName) {
-    std::unique_ptr<TJSON> doc = JSONCreate(true);
-    doc->LoadFromFile(AFileName);
+    const std::vector<TListFileEntry> entries = ReadListFileEntries(AFileName);
 
-    // The first item of each id in catalogue order: several objects of the
-    // catalogue can share one id (one per price plan or barcode).
-    QHash<int64_t, TTz4ArchItem*> byId;
+    // The objects of each item in catalogue order: several objects of the
+    // catalogue can share one id (one per size, price plan or barcode).
+    QHash<int64_t, QList<TTz4ArchItem*>> byId;
     if (FAllItemList) {
         for (int i = 0; i < FAllItemList->Count(); ++i) {
             TTz4ArchItem* item = FAllItemList->Items(i);
-            if (!byId.contains(item->RealItemId())) {
-                byId.insert(item->RealItemId(), item);
-            }
+            byId[item->RealItemId()].append(item);
         }
     }
-    for (int i = 0; i < doc->Count(); ++i) {
-        const std::unique_ptr<TJSON> element = doc->ItemByIndex(i);
-        int64_t itemId = 0;
-        int32_t printCount = 0;
-        // An element without both members names no row.
-        if (!element->GetValue(kItemId, itemId) || !element->GetValue(kPrintCount, printCount)) {
-            continue;
-        }
-        TTz4ArchItem* item = byId.value(itemId);
+    for (const TListFileEntry& entry : entries) {
+        TTz4ArchItem* item = RowObject(byId.value(entry.ItemId), entry);
         if (!item) {
             continue; // no longer sellable
         }
         auto row = TQuenbyItem::Create();
         row->SetItem(item);
-        row->SetPrintCount(std::min(printCount, kMaxPrintCount));
+        row->SetPrintCount(std::min(entry.PrintCount, kMaxPrintCount));
         FSelectList->Add(item);
         FData->Add(row.release());
     }

@@ -39,6 +39,7 @@ public:
     QString FItemName;
     QString FItemEngName;
     QString FItemOthName;
+    int64_t FItemSizeId = 0;
     QString FSizeName;
     QString FUnitName;
     int64_t FBigClassId = 0;
@@ -53,6 +54,9 @@ public:
     const QString& ItemName() const { return FItemName; }
     const QString& ItemEngName() const { return FItemEngName; }
     const QString& ItemOthName() const { return FItemOthName; }
+    // The size the object is sold in, -1 without one: with the barcode and
+    // the prices it tells the objects of one item apart in the list file.
+    int64_t ItemSizeId() const { return FItemSizeId; }
     const QString& SizeName() const { return FSizeName; }
     const QString& ItemUnit() const { return FUnitName; }
     int64_t BigClassId() const { return FBigClassId; }
@@ -68,6 +72,7 @@ public:
               FW_FIELD(FItemName, TMapDbAttribut(QStringLiteral("itemName"))),
               FW_FIELD(FItemEngName, TMapDbAttribut(QStringLiteral("englishName"))),
               FW_FIELD(FItemOthName, TMapDbAttribut(QStringLiteral("otherName"))),
+              FW_FIELD(FItemSizeId, TMapDbAttribut(QStringLiteral("itemSizeId"))),
               FW_FIELD(FSizeName, TMapDbAttribut(QStringLiteral("sizeName"))),
               FW_FIELD(FUnitName, TMapDbAttribut(QStringLiteral("unitName"))),
               FW_FIELD(FBigClassId, TMapDbAttribut(QStringLiteral("bigClassId"))),

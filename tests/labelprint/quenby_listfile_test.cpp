@@ -41,15 +41,25 @@ TEST_F(WindowTest, SaveWritesTheRowsInOrderAndConfirms) {
     script.start();
     QTest::mouseClick(w.Btn_Save, Qt::LeftButton);
     EXPECT_EQ(confirmations, 1);
+    // After the two members that every reader knows, what tells the row's
+    // catalogue object from the item's others.
     EXPECT_EQ(fileBytes(listPath()), QByteArray("\xEF\xBB\xBF"
                                                 "[\r\n"
                                                 "  {\r\n"
                                                 "    \"itemId\":902,\r\n"
-                                                "    \"printCount\":3\r\n"
+                                                "    \"printCount\":3,\r\n"
+                                                "    \"itemSizeId\":1,\r\n"
+                                                "    \"barcode\":\"690000000002\",\r\n"
+                                                "    \"price\":9.5,\r\n"
+                                                "    \"salePrice\":10\r\n"
                                                 "  },\r\n"
                                                 "  {\r\n"
                                                 "    \"itemId\":900,\r\n"
-                                                "    \"printCount\":1\r\n"
+                                                "    \"printCount\":1,\r\n"
+                                                "    \"itemSizeId\":1,\r\n"
+                                                "    \"barcode\":\"690000000000\",\r\n"
+                                                "    \"price\":7.5,\r\n"
+                                                "    \"salePrice\":8\r\n"
                                                 "  }\r\n"
                                                 "]"));
 
@@ -129,6 +139,130 @@ TEST_F(WindowTest, LoadRebuildsTheRowsThatTheCatalogueStillSells) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no message on the way
 }
 
+TEST_F(WindowTest, LoadTakesTheObjectThatTheRowWasSavedFrom) {
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 1);
+    // Item 901 in six catalogue objects, coded by their place: sizes 1 (two
+    // plans, two barcodes), 3, and two that the catalogue names -1.
+    struct Object {
+        const char* code;
+        int64_t sizeId;
+        const char* barcode;
+        int64_t price;
+        int64_t salePrice;
+    };
+    const Object objects[] = {
+        {"A", 1, "B1", 75000, 80000},    {"B", 1, "B1", 70000, 80000},
+        {"C", 1, "B2", 75000, 80000},    {"D", 3, "B3", 60000, 50000},
+        {"E", -1, "B4", 480000, 500000}, {"F", -1, "B5", 480000, 600000},
+    };
+    for (const Object& o : objects) {
+        auto item = TTz4ArchItem::Create();
+        item->FRealItemId = 901;
+        item->FItemCode = QString::fromLatin1(o.code);
+        item->FItemSizeId = o.sizeId;
+        item->FBarcode = QString::fromLatin1(o.barcode);
+        item->FPrice = plat::Currency{o.price};
+        item->FSalePrice = plat::Currency{o.salePrice};
+        w.FAllItemList->Add(item.release());
+    }
+    struct Case {
+        const char* name;
+        const char* members; // after "itemId": 901 and "printCount": 1
+        const char* code;
+    };
+    const Case cases[] = {
+        {"every member agrees", R"("itemSizeId": 1, "barcode": "B1", "price": 7, "salePrice": 8)",
+         "B"},
+        {"every member agrees", R"("itemSizeId": 1, "barcode": "B2", "price": 7.5, "salePrice": 8)",
+         "C"},
+        {"every member agrees", R"("itemSizeId": 3, "barcode": "B3", "price": 6, "salePrice": 5)",
+         "D"},
+        {"sizes named alike", R"("itemSizeId": -1, "barcode": "B5", "price": 48, "salePrice": 60)",
+         "F"},
+        {"the two members alone", "", "A"},
+        {"the plan's price changed",
+         R"("itemSizeId": 3, "barcode": "B3", "price": 6.5, "salePrice": 5)", "D"},
+        {"the barcode before the prices",
+         R"("itemSizeId": 1, "barcode": "B2", "price": 7, "salePrice": 9)", "C"},
+        {"a new barcode", R"("itemSizeId": 1, "barcode": "B9", "price": 7, "salePrice": 8)", "B"},
+        {"the size no longer sold",
+         R"("itemSizeId": 2, "barcode": "B7", "price": 1, "salePrice": 1)", "A"},
+        {"the sale price alone", R"("salePrice": 60)", "F"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray members = *c.members ? QByteArray(", ") + c.members : QByteArray();
+        writeFile(listPath(), "[{\"itemId\": 901, \"printCount\": 1" + members + "}]");
+        w.LoadList(listPath());
+        EXPECT_EQ(rowsOf(w), QStringList{QStringLiteral("%1x1").arg(QLatin1String(c.code))})
+            << c.name << ": " << c.members;
+        expectListsAgree(w);
+    }
+
+    // Saving and loading gives every row its own object back.
+    w.FData->Clear();
+    w.FSelectList->Clear();
+    for (int i = w.FAllItemList->Count() - 1; i >= 0; --i) {
+        addRows(w, {{i, i + 1}});
+    }
+    GuiScript script;
+    script.onModal<TfrmMessageDialogView>([](TfrmMessageDialogView* d) { d->BitBtn_1->click(); });
+    script.start();
+    w.SaveList(listPath());
+    const QStringList saved = rowsOf(w);
+    w.LoadList(listPath());
+    EXPECT_EQ(rowsOf(w), saved);
+    expectListsAgree(w);
+}
+
+TEST_F(WindowTest, ASaveKeepsTheBytesOfAListFileThatCannotBeReadBesideIt) {
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 2);
+    addRows(w, {{1, 4}});
+    const QString save = QStringLiteral("保存成功");
+    const auto keptAs = [](const QString& AFile) {
+        return QStringLiteral("保存成功。原打印列表文件[%1]无法读取, 其内容已另存为[%2]。")
+            .arg(listPath(), AFile);
+    };
+    const QString older = listPath() + QStringLiteral(".bak");
+    const QString second = listPath() + QStringLiteral(".2.bak");
+    writeFile(older, "an earlier copy");
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString message;
+        QString kept; // the copy of the file's bytes
+    };
+    const Case cases[] = {
+        {"cut off", "[{\"itemId\": 900, \"printCount\": 1}, {\"itemId\": ", keptAs(second), second},
+        {"readable again after the save", {}, save, {}},
+        {"empty, which reads as no rows", "", save, {}},
+        {"not JSON", "itemId=900", keptAs(listPath() + QStringLiteral(".3.bak")),
+         listPath() + QStringLiteral(".3.bak")},
+    };
+    for (const Case& c : cases) {
+        if (!c.file.isNull()) {
+            writeFile(listPath(), c.file);
+        }
+        QString message;
+        GuiScript script;
+        script.onModal<TfrmMessageDialogView>([&message](TfrmMessageDialogView* d) {
+            message = d->Label_Caption->text();
+            d->BitBtn_1->click();
+        });
+        script.start();
+        QTest::mouseClick(w.Btn_Save, Qt::LeftButton);
+        EXPECT_EQ(message, c.message) << c.name;
+        if (!c.kept.isEmpty()) {
+            EXPECT_EQ(fileBytes(c.kept), c.file) << c.name;
+        }
+        w.LoadList(listPath());
+        EXPECT_EQ(rowsOf(w), QStringList{"C1x4"}) << c.name;
+    }
+    EXPECT_EQ(fileBytes(older), "an earlier copy");
+    EXPECT_FALSE(QFile::exists(listPath() + QStringLiteral(".4.bak")));
+}
+
 TEST_F(WindowTest, ACorruptListFileFailsWithNoRowsAndStaysAsItWas) {
     TfrmQuenby& w = openWindow();
     loadCatalogue(w, 2);
@@ -142,7 +276,8 @@ TEST_F(WindowTest, ACorruptListFileFailsWithNoRowsAndStaysAsItWas) {
         } catch (const plat::Exception& e) {
             failure = e.message();
         }
-        EXPECT_FALSE(failure.isEmpty()) << bytes.constData();
+        EXPECT_TRUE(failure.startsWith(QStringLiteral("读取打印列表文件[%1]失败[").arg(listPath())))
+            << failure.toStdString();
         EXPECT_EQ(w.FData->Count(), 0);
         expectListsAgree(w);
         EXPECT_EQ(fileBytes(listPath()), bytes);

@@ -23,6 +23,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTreeWidget>
@@ -243,6 +244,83 @@ TEST_F(StartUpTest, ItemsArePickedCountedDeletedSavedAndRebuiltAfterAReconnect) 
     EXPECT_TRUE(fileBytes(listPath()).contains("5000001001"));
 }
 
+namespace {
+
+// Each row as the catalogue object it stands for, by what its labels show:
+// name, barcode, the plan's price and the size's price.
+QStringList rowObjectsOf(const TfrmQuenby& AWindow) {
+    QStringList rows;
+    for (int i = 0; i < AWindow.FData->Count(); ++i) {
+        const TTz4ArchItem& item = *AWindow.FData->Items(i)->Item();
+        rows << QStringList{item.ItemName(), item.Barcode(), item.Price().toString(),
+                            item.SalePrice().toString()}
+                    .join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST_F(StartUpTest, EveryRowComesBackAsTheCatalogueObjectItWasSavedFrom) {
+    QUENBY_NEED_PG(pg);
+    configure(m_db->connectionInfo(), QString());
+    TfrmQuenby& w = startUp();
+
+    // 可乐 in 大 (two barcodes times two plans) and 小, and 酸菜鱼 in two
+    // sizes that the catalogue names alike: seven objects of two items.
+    GuiScript pick;
+    pick.onModal<TfrmTz4SelectArchItem>([](TfrmTz4SelectArchItem* d) {
+        QTableView* upper = d->ListView_UnSelect;
+        filterBy(d, QStringLiteral("饮品"), QStringLiteral("kl"));
+        ASSERT_EQ(codesIn(upper), QStringList(5, QStringLiteral("YP001")));
+        for (int i = 0; i < 5; ++i) {
+            doubleClickRow(upper, 0);
+        }
+        filterBy(d, QStringLiteral("热菜"), QStringLiteral("SCY"));
+        ASSERT_EQ(codesIn(upper), QStringList(2, QStringLiteral("RC003")));
+        doubleClickRow(upper, 0);
+        doubleClickRow(upper, 0);
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+    });
+    pick.start();
+    QTest::mouseClick(w.Btn_SelectItem, Qt::LeftButton);
+    ASSERT_TRUE(pick.finished());
+    const QStringList saved = rowObjectsOf(w);
+    ASSERT_EQ(QSet<QString>(saved.begin(), saved.end()).size(), 7)
+        << saved.join(u' ').toStdString();
+
+    GuiScript save;
+    save.onModal<TfrmMessageDialogView>([](TfrmMessageDialogView* d) { d->BitBtn_1->click(); });
+    save.start();
+    QTest::mouseClick(w.Btn_Save, Qt::LeftButton);
+    EXPECT_TRUE(save.finished());
+
+    const auto reconnect = [&w] {
+        GuiScript script;
+        script.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) { d->BitBtn1->click(); });
+        script.start();
+        QTest::mouseClick(w.Btn_ConnectInfo, Qt::LeftButton);
+        EXPECT_TRUE(script.finished());
+    };
+    reconnect();
+    EXPECT_EQ(rowObjectsOf(w), saved);
+
+    // A file of the two members alone gives each row the first object of
+    // its item in catalogue order.
+    writeFile(listPath(), "[{\"itemId\": 5000001004, \"printCount\": 1},"
+                          " {\"itemId\": 5000001002, \"printCount\": 2}]");
+    reconnect();
+    ASSERT_EQ(rowsOf(w), (QStringList{"RC003x1", "YP001x2"}));
+    for (int i = 0; i < w.FData->Count(); ++i) {
+        const TTz4ArchItem* item = w.FData->Items(i)->Item();
+        int first = 0;
+        while (w.FAllItemList->Items(first)->RealItemId() != item->RealItemId()) {
+            ++first;
+        }
+        EXPECT_EQ(item, w.FAllItemList->Items(first)) << i;
+    }
+}
+
 TEST_F(StartUpTest, ConfigCancelledKeepsAllAndAFailedReloadShowsItsErrorAndKeepsTheListFile) {
     QUENBY_NEED_PG(pg);
     configure(m_db->connectionInfo(), QString());
@@ -344,22 +422,47 @@ TEST_F(StartUpTest, PrintsEveryRowOrOneRowAndDesignsOverTheSameLabels) {
     EXPECT_EQ(rowsOf(w), (QStringList{"RC001x2", "YP002x3"}));
 }
 
-TEST_F(StartUpTest, ACorruptListFileShowsItsErrorAndTheWindowStaysOpen) {
+TEST_F(StartUpTest, ATruncatedListFileIsNamedAtStartUpAndKeptAsideByTheNextSave) {
     QUENBY_NEED_PG(pg);
     configure(m_db->connectionInfo(), QString());
-    const QByteArray corrupt("[{\"itemId\": 5000001001, \"printCount\": ");
-    writeFile(listPath(), corrupt);
+    // A saved list of two rows cut after its first element.
+    const QByteArray truncated("\xEF\xBB\xBF[\r\n"
+                               "  {\r\n"
+                               "    \"itemId\":5000001001,\r\n"
+                               "    \"printCount\":2\r\n"
+                               "  },\r\n");
+    writeFile(listPath(), truncated);
     auto errors = std::make_shared<QStringList>();
     GuiScript script;
     script.acceptMessageBox(errors);
     script.start();
     TfrmQuenby& w = startUp();
-    EXPECT_EQ(errors->size(), 1);
+    ASSERT_EQ(errors->size(), 1);
+    EXPECT_TRUE(
+        errors->first().startsWith(QStringLiteral("读取打印列表文件[%1]失败[").arg(listPath())))
+        << errors->first().toStdString();
     EXPECT_TRUE(w.isVisible());
     EXPECT_GT(w.FAllItemList->Count(), 0);
     EXPECT_EQ(w.FData->Count(), 0);
     EXPECT_EQ(w.ListView1->model()->rowCount(), 0);
-    EXPECT_EQ(fileBytes(listPath()), corrupt);
+    EXPECT_EQ(fileBytes(listPath()), truncated);
+
+    // "保存" writes the list, and the bytes that could not be read stay on
+    // disk under the name its message gives.
+    QString message;
+    GuiScript save;
+    save.onModal<TfrmMessageDialogView>([&message](TfrmMessageDialogView* d) {
+        message = d->Label_Caption->text();
+        d->BitBtn_1->click();
+    });
+    save.start();
+    QTest::mouseClick(w.Btn_Save, Qt::LeftButton);
+    EXPECT_TRUE(save.finished());
+    const QString kept = listPath() + QStringLiteral(".bak");
+    EXPECT_EQ(message, QStringLiteral("保存成功。原打印列表文件[%1]无法读取, 其内容已另存为[%2]。")
+                           .arg(listPath(), kept));
+    EXPECT_EQ(fileBytes(kept), truncated);
+    EXPECT_EQ(fileBytes(listPath()), QByteArray("\xEF\xBB\xBF[]"));
 }
 
 TEST_F(WindowTest, EscapeKeepsTheStartUpDialogAndCancelClosesTheWindowAndWritesNothing) {

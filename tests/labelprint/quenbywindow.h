@@ -58,7 +58,8 @@ protected:
     }
 
     // A catalogue of `count` items in two classes, item i with code
-    // C<i>, id 900+i and the barcode 69000000000<i>.
+    // C<i>, id 900+i, the size 1 (大), the barcode 69000000000<i>, the
+    // price 7.5+i and the sale price 8+i.
     void loadCatalogue(TfrmQuenby& AWindow, int ACount) {
         AWindow.FClassList = std::make_unique<TObjList<TTz4ArchItemClass>>(true);
         for (int id : {1, 2}) {
@@ -73,6 +74,7 @@ protected:
             item->FRealItemId = 900 + i;
             item->FItemCode = QStringLiteral("C%1").arg(i);
             item->FItemName = QStringLiteral("菜品%1").arg(i);
+            item->FItemSizeId = 1;
             item->FSizeName = QStringLiteral("大");
             item->FUnitName = QStringLiteral("份");
             item->FBarcode = QStringLiteral("69000000000%1").arg(i);

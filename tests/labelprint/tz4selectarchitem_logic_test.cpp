@@ -29,6 +29,7 @@ QString itemRow(const TTz4ArchItem& AItem) {
                        AItem.ItemEngName(),
                        AItem.ItemOthName(),
                        AItem.ItemName(),
+                       QString::number(AItem.ItemSizeId()),
                        AItem.SizeName(),
                        AItem.Barcode(),
                        AItem.PinYin(),
@@ -96,35 +97,35 @@ TEST_F(CatalogueTest, ItemListHoldsEachSellableItemPerSizePlanLineAndBarcode) {
     const auto items = Logic_Tz4SelectArchItem_GetArchItemList();
     m_dbo->RollbackTransaction();
 
-    // realItemId|itemCode|englishName|otherName|itemName|sizeName|barcode|
+    // realItemId|itemCode|englishName|otherName|itemName|itemSizeId|sizeName|barcode|
     // pinyin|unitName|bigClassId|smallClassId|price|salePrice
     const QStringList expected = {
         // no size; a barcode row under size -1 is not the item's
-        "5000001001|RC001|Kung Pao Chicken|宫爆鸡丁|宫保鸡丁||6901234500011|GBJD|份|1|11|30|32",
+        "5000001001|RC001|Kung Pao Chicken|宫爆鸡丁|宫保鸡丁|-1||6901234500011|GBJD|份|1|11|30|32",
         // 大: two plans times two barcodes, separate objects of one item;
         // 小: a NULL plan price and only a deleted size barcode
-        "5000001002|YP001|Cola||(大)可乐|大|6901234501018|kl|瓶|2|21|7.5|8",
-        "5000001002|YP001|Cola||(大)可乐|大|6901234501018|kl|瓶|2|21|7|8",
-        "5000001002|YP001|Cola||(大)可乐|大|6901234501025|kl|瓶|2|21|7.5|8",
-        "5000001002|YP001|Cola||(大)可乐|大|6901234501025|kl|瓶|2|21|7|8",
-        "5000001002|YP001|Cola||(小)可乐|小|6901234500028|kl|瓶|2|21|6|5",
+        "5000001002|YP001|Cola||(大)可乐|1|大|6901234501018|kl|瓶|2|21|7.5|8",
+        "5000001002|YP001|Cola||(大)可乐|1|大|6901234501018|kl|瓶|2|21|7|8",
+        "5000001002|YP001|Cola||(大)可乐|1|大|6901234501025|kl|瓶|2|21|7.5|8",
+        "5000001002|YP001|Cola||(大)可乐|1|大|6901234501025|kl|瓶|2|21|7|8",
+        "5000001002|YP001|Cola||(小)可乐|3|小|6901234500028|kl|瓶|2|21|6|5",
         // a deleted size row: no size, the item's own sale price
-        "5000001003|RC002|Braised Pork Belly|本帮红烧肉|红烧肉||6901234500035|HSR|份|1|12|40|42",
+        "5000001003|RC002|Braised Pork Belly|本帮红烧肉|红烧肉|-1||6901234500035|HSR|份|1|12|40|42",
         // size names deleted or another head office's: no size name, yet the
         // size's price and barcode
-        "5000001004|RC003|Fish with Pickled Cabbage||酸菜鱼||6901234501049|SCY|份|1|11|48|50",
-        "5000001004|RC003|Fish with Pickled Cabbage||酸菜鱼||6901234500042|SCY|份|1|11|58|60",
+        "5000001004|RC003|Fish with Pickled Cabbage||酸菜鱼|-1||6901234501049|SCY|份|1|11|48|50",
+        "5000001004|RC003|Fish with Pickled Cabbage||酸菜鱼|-1||6901234500042|SCY|份|1|11|58|60",
         // the placeholder size -1: plain name, but its size name and barcode
-        "5000001005|ZS001|Yangzhou Fried Rice||扬州炒饭|默认|6901234501056|YZCF|份|3|31|16|18",
+        "5000001005|ZS001|Yangzhou Fried Rice||扬州炒饭|-1|默认|6901234501056|YZCF|份|3|31|16|18",
         // no unit, no English or other name, a big class without a class row
-        "5000001006|HX001|||时价海鲜||6901234500066|SJHX||99|991|88|98",
-        "5000001007|LC001|Pickles||老坛泡菜||6901234500073|LTPC|例|4|41|11|12",
+        "5000001006|HX001|||时价海鲜|-1||6901234500066|SJHX||99|991|88|98",
+        "5000001007|LC001|Pickles||老坛泡菜|-1||6901234500073|LTPC|例|4|41|11|12",
         // priced only by the plans limited to every week, the lunch shift, a
         // day range and the window 12:34 to 12:34
-        "5000001008|YP002|Fresh Orange Juice||鲜榨橙汁||6901234500080|XZCZ|杯|2|21|15|18",
-        "5000001009|ZS002|Beef Brisket Rice||牛腩饭||6901234500097|NNF|份|3|31|25|28",
-        "5000001010|RC004|Peking Duck|烤鸭|北京烤鸭||6901234500103|BJKY|只|1|13|128|138",
-        "5000001011|ZS003|Egg Tart||蛋挞||6901234500110|DT|份|3|32|6|8",
+        "5000001008|YP002|Fresh Orange Juice||鲜榨橙汁|-1||6901234500080|XZCZ|杯|2|21|15|18",
+        "5000001009|ZS002|Beef Brisket Rice||牛腩饭|-1||6901234500097|NNF|份|3|31|25|28",
+        "5000001010|RC004|Peking Duck|烤鸭|北京烤鸭|-1||6901234500103|BJKY|只|1|13|128|138",
+        "5000001011|ZS003|Egg Tart||蛋挞|-1||6901234500110|DT|份|3|32|6|8",
     };
     EXPECT_EQ(sorted(itemRows(*items)), sorted(expected));
 }

@@ -8,6 +8,7 @@
 // defaults instead (what a single cold run pays).
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <malloc.h>
@@ -23,5 +24,10 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // A benchmark that needs the application object makes it on first use.
+    // It ends here, before the exit destroys the globals that Qt made while
+    // it ran (Qt SQL's connections, the input devices of sent key events,
+    // which are the application's children): its clean-up still finds them.
+    delete QCoreApplication::instance();
     return 0;
 }

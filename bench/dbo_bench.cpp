@@ -28,7 +28,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -43,16 +42,6 @@ struct Setup {
     TConnectionInfo info;
     std::unique_ptr<TDbo_PG> dbo;
 };
-
-// Qt SQL keeps its connections in a global that its first connection makes
-// and the exit destroys; an application object destroyed after it would
-// clean up into freed memory. At the exit, handlers registered later run
-// first: this one, registered once the first connection is made, ends the
-// application (its clean-up closes the loggers and connections) while Qt
-// SQL's global still stands.
-void destroyApplicationAtExit() {
-    std::atexit([] { delete QCoreApplication::instance(); });
-}
 
 // Connects both sides once and fills the table once, for all benchmarks.
 Setup& setup() {
@@ -78,7 +67,6 @@ Setup& setup() {
         AppMgr()->InitMainThreadLog(logDir.path() + QLatin1Char('/'), QStringLiteral("Main"), 6, 0);
         result.dbo = std::make_unique<TDbo_PG>(plat::currentThreadId());
         result.dbo->ConnectSvr(result.info);
-        destroyApplicationAtExit();
         result.dbo->RawSqlExec(QStringLiteral("DROP TABLE IF EXISTS bench_items"));
         result.dbo->RawSqlExec(QStringLiteral(
             "CREATE TABLE bench_items AS SELECT g::bigint AS id, "

@@ -15,7 +15,7 @@
 namespace bench {
 
 // Makes the application that painting needs, once, on the offscreen platform
-// unless another is asked for; it lives as long as the process.
+// unless another is asked for; it lives until the benchmarks have run.
 template <class Application>
 void ensureApplication() {
     static int argc = 1;

@@ -7,8 +7,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <cstdlib>
-
 namespace {
 
 const QString BenchDatabase = QStringLiteral("bench_catalogue");
@@ -36,12 +34,6 @@ PosCatalogue make() {
         qEnvironmentVariable("QUENBY_PG_DATABASE"), qEnvironmentVariable("QUENBY_PG_USER"),
         qEnvironmentVariable("QUENBY_PG_PASSWORD"), QString(), 5, 300);
     TDbo_PG* dbo = AppMgr()->ConnectMainThreadDbo<TDbo_PG>(server, QString());
-    // Qt SQL keeps its connections in a global that its first connection
-    // makes and the exit destroys; an application object destroyed after it
-    // would clean up into freed memory. At the exit, handlers registered
-    // later run first: this one ends the application (its clean-up closes
-    // the loggers and connections) while Qt SQL's global still stands.
-    std::atexit([] { delete QCoreApplication::instance(); });
     dbo->RawSqlExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(BenchDatabase));
     dbo->RawSqlExec(QStringLiteral("CREATE DATABASE %1").arg(BenchDatabase));
 

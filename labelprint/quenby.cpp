@@ -234,6 +234,13 @@ void TfrmQuenby::Reconnect(bool AAutoTest) {
         ShowMessageDialog(QStringLiteral("提示"), passwordError, 0x30, QString()); // warning, OK
         AAutoTest = false;
     }
+    // A stored time-out that the connection cannot take is named with its
+    // range, and the dialog waits for the operator to correct it: it never
+    // reaches the driver.
+    if (const QString timeoutError = TimeoutRangeError(info); !timeoutError.isEmpty()) {
+        ShowMessageDialog(QStringLiteral("提示"), timeoutError, 0x30, QString());
+        AAutoTest = false;
+    }
     if (!ShowConnectInfo(info, AAutoTest)) {
         throw plat::EDatabaseError(QStringLiteral("退出程序"));
     }

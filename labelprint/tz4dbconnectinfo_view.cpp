@@ -13,7 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -22,6 +25,10 @@ constexpr int kClientHeight = 292;
 constexpr int kEditLeft = 85;
 constexpr int kEditWidth = 169;
 constexpr int kButtonTop = 259;
+
+// The captions of the time-out fields, which their range errors name.
+const QString kConnectTimeoutCaption = QStringLiteral("连接超时");
+const QString kCommandTimeoutCaption = QStringLiteral("查询超时");
 
 } // namespace
 
@@ -58,8 +65,8 @@ TfrmConnectInfoView::TfrmConnectInfoView(QWidget* AParent)
     addRow(Label3, Edit_Db, QStringLiteral("数据库名"));
     addRow(Label4, Edit_User, QStringLiteral("用户名"));
     addRow(Label5, Edit_Pwd, QStringLiteral("密码"));
-    addRow(Label6, Edit_LoginTimeout, QStringLiteral("连接超时"));
-    addRow(Label7, Edit_CmdTimeout, QStringLiteral("查询超时"));
+    addRow(Label6, Edit_LoginTimeout, kConnectTimeoutCaption);
+    addRow(Label7, Edit_CmdTimeout, kCommandTimeoutCaption);
     addRow(Label8, Edit_DllFile, QStringLiteral("驱动文件"));
     Edit_Pwd->setEchoMode(QLineEdit::Password);
 
@@ -96,23 +103,23 @@ void TfrmConnectInfoView::SetConnectionInfo(const TConnectionInfo& AInfo) {
 }
 
 void TfrmConnectInfoView::GetConnectionInfo(TConnectionInfo& AInfo) const {
-    // Every number is converted before anything is stored, so that a wrong
-    // text leaves the record as it was.
-    const QString host = Edit_Ip->text();
-    const auto port = static_cast<uint16_t>(plat::StrToInt(Edit_Port->text()));
-    const QString db = Edit_Db->text();
-    const QString user = Edit_User->text();
-    const QString password = Edit_Pwd->text();
-    const auto connectTimeout = static_cast<uint32_t>(plat::StrToInt(Edit_LoginTimeout->text()));
-    const auto commandTimeout = static_cast<uint32_t>(plat::StrToInt(Edit_CmdTimeout->text()));
-    AInfo.rHost = host;
-    AInfo.rPort = port;
-    AInfo.rDb = db;
-    AInfo.rUser = user;
-    AInfo.rPwd = password;
-    AInfo.rConnectTimeout = connectTimeout;
-    AInfo.rCommandTimeout = commandTimeout;
-    AInfo.rPhysDriverVendorLib = Edit_DllFile->text();
+    // Everything is read and checked before anything is stored, so that a
+    // wrong text leaves the record as it was.
+    TConnectionInfo read;
+    read.rHost = Edit_Ip->text();
+    read.rPort = static_cast<uint16_t>(plat::StrToInt(Edit_Port->text()));
+    read.rDb = Edit_Db->text();
+    read.rUser = Edit_User->text();
+    read.rPwd = Edit_Pwd->text();
+    read.rConnectTimeout = static_cast<uint32_t>(plat::StrToInt(Edit_LoginTimeout->text()));
+    read.rCommandTimeout = static_cast<uint32_t>(plat::StrToInt(Edit_CmdTimeout->text()));
+    read.rPhysDriverVendorLib = Edit_DllFile->text();
+    // A time-out that the connection cannot take would fail every test with
+    // the driver's words, or wait without end.
+    if (const QString error = TimeoutRangeError(read); !error.isEmpty()) {
+        throw plat::Exception(error);
+    }
+    AInfo = read;
 }
 
 void TfrmConnectInfoView::TestConnect() {
@@ -195,6 +202,24 @@ void TfrmConnectInfoView::resizeEvent(QResizeEvent* AEvent) {
     BitBtn3->move(8, top);
     BitBtn2->move(width() - 8 - 75, top);
     BitBtn1->move(width() - 8 - 75 - 6 - 75, top);
+}
+
+QString TimeoutRangeError(const TConnectionInfo& AInfo) {
+    const std::pair<QString, uint32_t> timeouts[] = {
+        {kConnectTimeoutCaption, AInfo.rConnectTimeout},
+        {kCommandTimeoutCaption, AInfo.rCommandTimeout},
+    };
+    QStringList errors;
+    for (const auto& [field, seconds] : timeouts) {
+        const auto shown = static_cast<int32_t>(seconds);
+        if (shown < 0 || shown > kMaxTimeoutSeconds) {
+            errors << QStringLiteral("%1[%2]超出范围,应为0到%3秒")
+                          .arg(field)
+                          .arg(shown)
+                          .arg(kMaxTimeoutSeconds);
+        }
+    }
+    return errors.join(QLatin1Char('\n'));
 }
 
 bool ShowConnectInfo(TConnectionInfo& AInfo, bool AAutoTest) {

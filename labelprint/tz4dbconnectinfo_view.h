@@ -17,6 +17,18 @@ class QTimer;
 // True when it closed with OK: AInfo then holds the values of the edits.
 bool ShowConnectInfo(TConnectionInfo& AInfo, bool AAutoTest);
 
+// The longest time-out in seconds that the PostgreSQL connection keeps as
+// set: the server takes its statement time-out as a signed 32-bit count of
+// milliseconds, and the client library waits for a connection in signed
+// 32-bit milliseconds, so that a longer connect time-out runs out at once or
+// never. Both take 0: no statement time-out, the default connect time-out.
+inline constexpr int32_t kMaxTimeoutSeconds = 2147483;
+
+// Why a time-out of AInfo cannot be used, one line for each, naming the
+// dialog's field, the value as the dialog shows it and the range it takes;
+// empty when both can.
+QString TimeoutRangeError(const TConnectionInfo& AInfo);
+
 class TfrmConnectInfoView : public QDialog {
     Q_OBJECT
 public:

@@ -544,6 +544,52 @@ TEST_F(WindowTest, AStoredPasswordThatCannotBeReadIsNamedAndAskedForAgain) {
     EXPECT_EQ(*shown, QStringLiteral("保存的密码已损坏, 请重新输入密码"));
 }
 
+// A stored time-out that no connection can take is named with its range
+// before the dialog opens; the dialog then waits with the stored value for
+// the operator instead of trying it on the server, and the corrected value
+// is the one that connects and is stored.
+TEST_F(StartUpTest, AStoredTimeOutTheDriverCannotTakeIsNamedAndAskedForAgain) {
+    QUENBY_NEED_PG(pg);
+    struct Case {
+        const char* key;
+        const char* stored;
+        QLineEdit* TfrmConnectInfoView::*edit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ConnectTO", "-1", &TfrmConnectInfoView::Edit_LoginTimeout,
+         "连接超时[-1]超出范围,应为0到2147483秒"},
+        {"CommandTO", "-7", &TfrmConnectInfoView::Edit_CmdTimeout,
+         "查询超时[-7]超出范围,应为0到2147483秒"},
+    };
+    for (const Case& c : cases) {
+        configure(m_db->connectionInfo(), QString());
+        writeSetting("Db", c.key, QString::fromUtf8(c.stored));
+        auto shown = std::make_shared<QString>();
+        GuiScript script;
+        script.onModal<TfrmMessageDialogView>([shown](TfrmMessageDialogView* m) {
+            *shown = m->Label_Caption->text();
+            m->BitBtn_1->click();
+        });
+        script.onModal<TfrmConnectInfoView>([c](TfrmConnectInfoView* d) {
+            EXPECT_FALSE(d->Timer1->isActive());
+            QLineEdit* edit = d->*c.edit;
+            EXPECT_EQ(edit->text(), QString::fromUtf8(c.stored));
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, QStringLiteral("30"));
+            QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        });
+        script.start();
+        const TfrmQuenby& w = startUp();
+        EXPECT_TRUE(script.finished()) << c.key;
+        EXPECT_EQ(*shown, QString::fromUtf8(c.message));
+        EXPECT_NE(w.FAllItemList, nullptr) << c.key;
+        EXPECT_EQ(readSetting("Db", c.key), QStringLiteral("30"));
+        m_window.reset();
+    }
+}
+
 TEST_F(WindowTest, SavedPrinterIsChosenWithoutAWriteAndAPickIsWrittenAtOnce) {
     QUENBY_NEED_PRINTER(server);
     writeSetting("Printer", "PrinterName", QStringLiteral("no longer installed"));

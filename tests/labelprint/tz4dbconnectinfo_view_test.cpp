@@ -2,12 +2,14 @@
 
 #include "guiscript.h"
 #include "labelprint/messagedialog_view.h"
+#include "messageof.h"
 #include "platform/exception.h"
 #include "testservers.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,13 @@ struct DisableWatch : QObject {
         return false;
     }
 };
+
+// Replaces the edit's text as the operator does: select all, type.
+void typeInto(QLineEdit* AEdit, const QString& AText) {
+    AEdit->setFocus();
+    QTest::keyClick(AEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(AEdit, AText);
+}
 
 } // namespace
 
@@ -125,6 +134,63 @@ TEST(ConnectInfoView, TestButtonConfirmsAndCancelKeepsTheRecord) {
     EXPECT_TRUE(script.finished());
 }
 
+// The server keeps its statement time-out as 32-bit milliseconds, and the
+// client library waits for a connection in 32-bit milliseconds as well: a
+// time-out beyond 2147483 seconds, or below 0, is refused before any
+// connection with the field it stands in; the bounds themselves connect.
+TEST(ConnectInfoView, ATimeOutTheDriverCannotTakeIsRefusedWithItsFieldAndRange) {
+    QUENBY_NEED_PG(pg);
+    TConnectionInfo info = infoFor(*pg, pg->password);
+    struct Case {
+        QLineEdit* TfrmConnectInfoView::*edit;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&TfrmConnectInfoView::Edit_LoginTimeout, "-1", "连接超时[-1]超出范围,应为0到2147483秒"},
+        {&TfrmConnectInfoView::Edit_LoginTimeout, "2147484",
+         "连接超时[2147484]超出范围,应为0到2147483秒"},
+        {&TfrmConnectInfoView::Edit_CmdTimeout, "-7", "查询超时[-7]超出范围,应为0到2147483秒"},
+        {&TfrmConnectInfoView::Edit_CmdTimeout, "2147484",
+         "查询超时[2147484]超出范围,应为0到2147483秒"},
+    };
+    auto shown = std::make_shared<QStringList>();
+    GuiScript script;
+    for (const Case& c : cases) {
+        script.onModal<TfrmConnectInfoView>([c](TfrmConnectInfoView* d) {
+            typeInto(d->Edit_LoginTimeout, QStringLiteral("5"));
+            typeInto(d->Edit_CmdTimeout, QStringLiteral("30"));
+            typeInto(d->*c.edit, QString::fromUtf8(c.text));
+            QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        });
+        script.acceptMessageBox(shown);
+    }
+    script.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) {
+        typeInto(d->Edit_LoginTimeout, QStringLiteral("2147483"));
+        typeInto(d->Edit_CmdTimeout, QStringLiteral("2147483"));
+        QTest::mouseClick(d->BitBtn3, Qt::LeftButton);
+    });
+    script.onModal<TfrmMessageDialogView>([](TfrmMessageDialogView* m) {
+        EXPECT_EQ(m->Label_Caption->text(), QStringLiteral("测试连接成功"));
+        m->BitBtn_1->click();
+    });
+    script.onModal<TfrmConnectInfoView>([](TfrmConnectInfoView* d) {
+        typeInto(d->Edit_LoginTimeout, QStringLiteral("0"));
+        typeInto(d->Edit_CmdTimeout, QStringLiteral("0"));
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+    });
+    script.start();
+    EXPECT_TRUE(ShowConnectInfo(info, false));
+    EXPECT_TRUE(script.finished());
+    QStringList expected;
+    for (const Case& c : cases) {
+        expected << QString::fromUtf8(c.message);
+    }
+    EXPECT_EQ(*shown, expected);
+    EXPECT_EQ(info.rConnectTimeout, 0u);
+    EXPECT_EQ(info.rCommandTimeout, 0u);
+}
+
 TEST(ConnectInfoView, NoAutomaticTestWithoutHostOrDatabase) {
     for (bool emptyHost : {true, false}) {
         TConnectionInfo info = TConnectionInfo::Create(
@@ -152,7 +218,7 @@ TEST(ConnectInfoView, NumbersAreReadAsThirtyTwoBitsAndCut) {
         uint32_t expectedTimeout;
     };
     const Case cases[] = {
-        {"70000", "-1", 4464, 4294967295u},
+        {"70000", "2147483", 4464, 2147483u},
         {"65536", "0", 0, 0},
         {"5432", "$10", 5432, 16},
     };
@@ -167,7 +233,7 @@ TEST(ConnectInfoView, NumbersAreReadAsThirtyTwoBitsAndCut) {
     }
 
     // A stored time-out shows as the number that reads back to it.
-    for (const uint32_t timeout : {4294967295u, 2147483648u, 0u, 5u}) {
+    for (const uint32_t timeout : {2147483u, 0u, 5u}) {
         TConnectionInfo shown;
         shown.rConnectTimeout = timeout;
         shown.rCommandTimeout = timeout;
@@ -177,18 +243,20 @@ TEST(ConnectInfoView, NumbersAreReadAsThirtyTwoBitsAndCut) {
         EXPECT_EQ(back.rConnectTimeout, timeout) << qPrintable(form.Edit_LoginTimeout->text());
         EXPECT_EQ(back.rCommandTimeout, timeout) << qPrintable(form.Edit_CmdTimeout->text());
     }
+    // One that no connection can take shows as the number stored, and is
+    // not read back.
     form.SetConnectionInfo(TConnectionInfo::Create({}, 0, {}, {}, {}, {}, 4294967295u, 300));
     EXPECT_EQ(form.Edit_LoginTimeout->text(), QStringLiteral("-1"));
 
     TConnectionInfo untouched;
     untouched.rHost = QStringLiteral("kept");
+    untouched.rConnectTimeout = 5;
     form.Edit_Ip->setText(QStringLiteral("new"));
+    EXPECT_EQ(testsupport::messageOf([&] { form.GetConnectionInfo(untouched); }),
+              QStringLiteral("连接超时[-1]超出范围,应为0到2147483秒"));
     form.Edit_Port->setText(QStringLiteral("abc"));
-    try {
-        form.GetConnectionInfo(untouched);
-        FAIL() << "abc was read as a number";
-    } catch (const plat::Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'abc' is not a valid integer value"));
-    }
+    EXPECT_EQ(testsupport::messageOf([&] { form.GetConnectionInfo(untouched); }),
+              QStringLiteral("'abc' is not a valid integer value"));
     EXPECT_EQ(untouched.rHost, QStringLiteral("kept"));
+    EXPECT_EQ(untouched.rConnectTimeout, 5u);
 }

@@ -155,6 +155,9 @@ const std::vector<PreparedLabel>& PreparedReport::page(int index) const {
 }
 
 PreparedReport prepareReport(const ReportTemplate& tpl, const QList<ReportDataSet*>& dataSets) {
+    if (tpl.labelsPerPage() == 0) {
+        throw plat::Exception(fitNote(tpl.page, tpl.labels));
+    }
     auto snapshot = std::make_shared<const ReportTemplate>(tpl);
     auto binding = std::make_shared<PreparedReport::Binding>();
     if (!tpl.dataSet.isEmpty()) {

@@ -28,6 +28,8 @@ struct PageSettings {
 
     // The page as printed, orientation applied.
     QSizeF pageSize() const;
+    // The page less its margins, where labels are placed; never negative.
+    QSizeF printableSize() const;
     QPageSize qPageSize() const;
     // Fills paperWidth/paperHeight from a named paper size; false for an
     // unknown name.
@@ -44,6 +46,24 @@ struct LabelGrid {
     double gapX = 0;
     double gapY = 0;
 };
+
+// The part of a label grid that a page holds: the grid asked for, cut to the
+// columns and rows whose labels fit wholly inside the page's printable area.
+// The template keeps the grid as asked for and its labels go where this puts
+// them, so that no paper, orientation or margin ever puts a label off the page.
+struct GridFit {
+    int across = 0;
+    int down = 0;
+
+    int perPage() const { return across * down; }
+};
+
+GridFit fitGrid(const PageSettings& page, const LabelGrid& grid);
+
+// What the operator is told of a grid that the page does not hold as asked
+// for: which part of it fits and will be used, or, when not one label fits,
+// the sizes of the label and of the printable area. Empty when it all fits.
+QString fitNote(const PageSettings& page, const LabelGrid& grid);
 
 // A label template: page, label grid, the data set the labels are made for
 // and the objects of one label, in drawing order.
@@ -62,8 +82,10 @@ public:
     QString dataSet;
     std::vector<std::unique_ptr<ReportObject>> objects;
 
-    int labelsPerPage() const { return labels.across * labels.down; }
-    // Place of a label cell (0 .. labelsPerPage()-1) on the page, in mm.
+    // The labels each page holds (fitGrid): none when not one fits.
+    int labelsPerPage() const { return fitGrid(page, labels).perPage(); }
+    // Place of a label cell (0 .. labelsPerPage()-1) on the page, in mm:
+    // across, then down the part of the grid that fits.
     QRectF labelRect(int cell) const;
     int indexOf(const QString& objectName) const;
     // "Text1", "Text2" ... the first name with this prefix not yet taken.

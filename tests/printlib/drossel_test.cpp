@@ -29,7 +29,8 @@ QString staticTemplate(const QTemporaryDir& dir) {
     const QString path = dir.filePath(QStringLiteral("static.fr3"));
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write("<LabelTemplate version=\"1\"><Page paper=\"Custom\" width=\"40\" height=\"30\"/>"
+    file.write("<LabelTemplate version=\"1\"><Page paper=\"Custom\" width=\"40\" height=\"30\" "
+               "marginLeft=\"0\" marginTop=\"0\" marginRight=\"0\" marginBottom=\"0\"/>"
                "<Labels width=\"40\" height=\"30\"/><Text>固定文字</Text></LabelTemplate>");
     return path;
 }

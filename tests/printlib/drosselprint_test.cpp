@@ -2,6 +2,7 @@
 // the buttons of the print manager dialog.
 #include "drosselcall.h"
 
+#include "cupstesting.h"
 #include "labelstream.h"
 #include "tests/report/reporttesting.h"
 #include "tests/report/xlsxreading.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -175,6 +177,74 @@ TEST(DrosselPrint, TheDialogsButtonsPrintAndExportAndShowTheirFailures) {
     const QString pdf = testsupport::waitForNewPdf(*server, before);
     ASSERT_FALSE(pdf.isEmpty()) << "no PDF arrived";
     EXPECT_EQ(testsupport::pdfPageCount(pdf), 3);
+}
+
+// A label wider than its page cannot be laid out: printing, previewing and
+// exporting are each refused with the sizes, before a job or a file is made.
+TEST(DrosselPrint, ALabelLargerThanThePageIsRefusedBeforeAnythingPrints) {
+    QUENBY_NEED_PRINTER(server);
+    auto data = threeItems();
+    QTemporaryDir dir;
+    const QString tpl = dir.filePath(QStringLiteral("wide.fr3"));
+    QFile original(kDefaultTemplate);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray content = original.readAll();
+    ASSERT_TRUE(content.contains("<Labels width=\"40\""));
+    content.replace("<Labels width=\"40\"", "<Labels width=\"10000\"");
+    QFile wide(tpl);
+    ASSERT_TRUE(wide.open(QIODevice::WriteOnly));
+    wide.write(content);
+    wide.close();
+    const QString refusal = QStringLiteral("标签(10000 x 30 mm)放不进页面的可打印区域(纸张减去页边"
+                                           "距后为 40 x 30 mm), 一个标签也放不下");
+    const auto call = [&](const char* exportName) {
+        return callExport(exportName, text(QStringLiteral("条码打印")), text(tpl),
+                          text(server->printer), plat::Variant::fromInt32(1), labelList(*data));
+    };
+    const size_t jobs = testsupport::printJobs(server->printer).size();
+    const QStringList pdfs = testsupport::pdfFiles(*server);
+
+    EXPECT_EQ(call("VellumEx_Print"), refusal);
+
+    // Should a preview window open after all, it is closed and told.
+    bool previewShown = false;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->inherits("report::PreviewWindow")) {
+            previewShown = true;
+            modal->close();
+        }
+    });
+    guard.start(20);
+    EXPECT_EQ(call("VellumEx_Preview"), refusal);
+    EXPECT_FALSE(previewShown);
+
+    // The dialog's print, preview and spreadsheet export each show the refusal.
+    const QString xlsx = dir.filePath(QStringLiteral("labels.xlsx"));
+    QStringList shown;
+    const auto refusedBy = [&](QWidget* form, const char* name) {
+        whenModal("QMessageBox", [&](QWidget* box) {
+            const QString message = static_cast<QMessageBox*>(box)->text();
+            shown << QString(message.constData(), message.size()); // outlives the library
+            static_cast<QMessageBox*>(box)->accept();
+        });
+        button(form, name)->click();
+    };
+    whenModal("TfrmPrintView", [&](QWidget* form) {
+        refusedBy(form, "BitBtn1");
+        refusedBy(form, "BitBtn2");
+        whenModal("QFileDialog", [&](QWidget* save) { chooseFile(save, xlsx); });
+        refusedBy(form, "BitBtn5");
+        button(form, "BitBtn4")->click();
+    });
+    EXPECT_EQ(call("VellumEx"), std::nullopt);
+    EXPECT_EQ(shown, (QStringList{refusal, refusal, refusal}));
+    EXPECT_FALSE(previewShown);
+
+    EXPECT_EQ(testsupport::printJobs(server->printer).size(), jobs);
+    EXPECT_EQ(testsupport::pdfFiles(*server), pdfs);
+    EXPECT_FALSE(QFile::exists(xlsx));
 }
 
 TEST(DrosselPrint, TheDesignerOpensOverTheDataAndItsSavedTemplateIsTheNextPrints) {

@@ -93,6 +93,43 @@ TEST(Output, ALongPdfHasEveryLabelInOrderAcrossItsParts) {
     }
 }
 
+// A sheet of 3 x 6 labels on A4 turned to landscape, where only 4 rows fit:
+// all 18 labels print, on as many pages as they need, and every barcode scans.
+TEST(Output, EveryLabelOfASheetTurnedToLandscapeScans) {
+    std::vector<reporttesting::Item> items;
+    QStringList expected;
+    for (int i = 1; i <= 18; ++i) {
+        const QString code = QStringLiteral("SHEET-%1").arg(i, 2, 10, QLatin1Char('0'));
+        items.push_back(
+            {QString::number(i), QStringLiteral("宫保鸡丁"), QStringLiteral("大份"), code, 125000});
+        expected << QStringLiteral("CODE-128:") + code;
+    }
+    const auto data = reporttesting::labelDataSet(items);
+    ReportDataSet ds;
+    ds.setUserName(QStringLiteral("条码打印"));
+    ds.setDataSet(data.get());
+    Report report;
+    report.dataSets().append(&ds);
+    report.loadFromFile(testsupport::sourceDir() + QStringLiteral("/report/Quenby.fr3"));
+    PageSettings& page = report.content().page;
+    page.applyPaperName(QStringLiteral("A4"));
+    page.orientation = QPageLayout::Landscape;
+    page.marginLeft = page.marginTop = page.marginRight = page.marginBottom = 10;
+    report.content().labels = LabelGrid{60, 40, 3, 6, 2, 2};
+    report.prepareReport();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    exportPdf(*report.prepared(), pdf);
+
+    const auto pages = reporttesting::decodePdfPages(pdf, dir.path());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].size(), 12);
+    EXPECT_EQ(pages[1].size(), 6);
+    QStringList decoded = pages[0] + pages[1];
+    decoded.sort();
+    EXPECT_EQ(decoded, expected);
+}
+
 TEST(Output, XlsxHasAHeaderRowAndOneRowPerLabel) {
     DefaultLabels labels;
     QTemporaryDir dir;

@@ -61,8 +61,11 @@ QString messageOf(const ReportTemplate& tpl, const QList<ReportDataSet*>& list) 
 
 TEST(Prepare, FillsTheGridAcrossThenDownThenANewPage) {
     Bound bound(30);
+    // A sheet of 3 x 7 that A4 holds within 10 mm margins left, top and
+    // bottom and 5 mm right.
     ReportTemplate tpl;
-    tpl.labels = LabelGrid{63.5, 38.1, 3, 8, 2, 0};
+    tpl.page.marginRight = 5;
+    tpl.labels = LabelGrid{63.5, 38.1, 3, 7, 2, 0};
     tpl.dataSet = QStringLiteral("条码打印");
     tpl.objects.push_back(text(QStringLiteral("名称"), QStringLiteral("[条码打印.\"名称\"]")));
     auto price = text(QStringLiteral("价格"), QStringLiteral("¥[条码打印.\"销售价格\"]"));
@@ -72,8 +75,8 @@ TEST(Prepare, FillsTheGridAcrossThenDownThenANewPage) {
 
     const PreparedReport prepared = prepareReport(tpl, bound.list);
     ASSERT_EQ(prepared.pageCount(), 2);
-    ASSERT_EQ(prepared.page(0).size(), 24u);
-    ASSERT_EQ(prepared.page(1).size(), 6u);
+    ASSERT_EQ(prepared.page(0).size(), 21u);
+    ASSERT_EQ(prepared.page(1).size(), 9u);
     EXPECT_EQ(prepared.labelCount(), 30);
     const PreparedLabel& fifth = prepared.page(0)[4];
     EXPECT_EQ(fifth.cell, 4);
@@ -81,7 +84,7 @@ TEST(Prepare, FillsTheGridAcrossThenDownThenANewPage) {
     EXPECT_EQ(fifth.values[0], QStringLiteral("品5"));
     EXPECT_EQ(fifth.values[1], QStringLiteral("¥5.00"));
     EXPECT_TRUE(fifth.values[2].isEmpty());
-    EXPECT_EQ(prepared.page(1)[0].values[0], QStringLiteral("品25"));
+    EXPECT_EQ(prepared.page(1)[0].values[0], QStringLiteral("品22"));
     EXPECT_EQ(prepared.page(1)[0].cell, 0);
     // Cell 4 is the second label of the second row.
     EXPECT_EQ(tpl.labelRect(4), QRectF(10 + 65.5, 10 + 38.1, 63.5, 38.1));
@@ -89,6 +92,37 @@ TEST(Prepare, FillsTheGridAcrossThenDownThenANewPage) {
     // The template may change after prepare; the pages keep what they were made from.
     tpl.objects.clear();
     EXPECT_EQ(prepared.reportTemplate().objects.size(), 3u);
+}
+
+// A4 turned to landscape holds 4 of the 6 rows asked for: the labels that
+// do not fit go on to the next page rather than off the paper.
+TEST(Prepare, LabelsBeyondTheRowsThatFitGoOnToTheNextPage) {
+    Bound bound(18);
+    ReportTemplate tpl;
+    tpl.page.orientation = QPageLayout::Landscape;
+    tpl.labels = LabelGrid{60, 40, 3, 6, 2, 2};
+    tpl.dataSet = QStringLiteral("条码打印");
+    tpl.objects.push_back(text(QStringLiteral("名称"), QStringLiteral("[条码打印.\"名称\"]")));
+
+    const PreparedReport prepared = prepareReport(tpl, bound.list);
+    ASSERT_EQ(prepared.pageCount(), 2);
+    ASSERT_EQ(prepared.page(0).size(), 12u);
+    EXPECT_EQ(prepared.page(0).back().cell, 11);
+    ASSERT_EQ(prepared.page(1).size(), 6u);
+    EXPECT_EQ(prepared.page(1)[0].cell, 0);
+    EXPECT_EQ(prepared.page(1)[0].values[0], QStringLiteral("品13"));
+    EXPECT_EQ(prepared.page(1).back().values[0], QStringLiteral("品18"));
+}
+
+TEST(Prepare, ALayoutWithoutRoomForOneLabelIsRefused) {
+    Bound bound(2);
+    ReportTemplate tpl;
+    tpl.labels.labelWidth = 10000;
+    tpl.dataSet = QStringLiteral("条码打印");
+    tpl.objects.push_back(text(QStringLiteral("名称"), QStringLiteral("[条码打印.\"名称\"]")));
+    EXPECT_EQ(messageOf(tpl, bound.list),
+              QStringLiteral("标签(10000 x 30 mm)放不进页面的可打印区域(纸张减去页边距后为 190 x "
+                             "277 mm), 一个标签也放不下"));
 }
 
 TEST(Prepare, PagesMadeInAnyOrderShowTheDataAsItWasPrepared) {

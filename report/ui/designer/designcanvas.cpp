@@ -154,19 +154,20 @@ void DesignCanvas::paintEvent(QPaintEvent* event) {
     // pens) is drawn, so a repaint costs the same whatever their number.
     const QRectF area = QRectF(event->rect()).adjusted(-2, -2, 2, 2);
     const LabelGrid& grid = tpl.labels;
+    const GridFit fit = fitGrid(tpl.page, grid);
     const QPointF cells = paper.topLeft() + QPointF(tpl.page.marginLeft, tpl.page.marginTop) * k;
     // A cell meets the area when its left (top) edge lies at most one label
     // width (height) before it.
     const auto [firstColumn, lastColumn] =
         pointsWithin((area.left() - cells.x()) / k - grid.labelWidth,
-                     (area.right() - cells.x()) / k, grid.labelWidth + grid.gapX, grid.across);
+                     (area.right() - cells.x()) / k, grid.labelWidth + grid.gapX, fit.across);
     const auto [firstRow, lastRow] =
         pointsWithin((area.top() - cells.y()) / k - grid.labelHeight,
-                     (area.bottom() - cells.y()) / k, grid.labelHeight + grid.gapY, grid.down);
+                     (area.bottom() - cells.y()) / k, grid.labelHeight + grid.gapY, fit.down);
     painter.setPen(QPen(QColor(120, 160, 220), 0, Qt::DashLine));
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
-            const QRectF box = tpl.labelRect(row * grid.across + column);
+            const QRectF box = tpl.labelRect(row * fit.across + column);
             painter.drawRect(QRectF(paper.topLeft() + box.topLeft() * k, box.size() * k));
         }
     }

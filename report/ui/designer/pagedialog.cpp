@@ -5,6 +5,8 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -71,16 +73,31 @@ PageDialog::PageDialog(const ReportTemplate& tpl, const QStringList& dataSetName
     labelForm->addRow(QStringLiteral("垂直间距 (mm)"), m_gapY);
     labelForm->addRow(QStringLiteral("数据集"), m_dataSet);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_fitNote = new QLabel;
+    m_fitNote->setObjectName(QStringLiteral("fitNote"));
+    m_fitNote->setWordWrap(true);
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(paperBox);
     layout->addWidget(labelBox);
-    layout->addWidget(buttons);
+    layout->addWidget(m_fitNote);
+    layout->addWidget(m_buttons);
 
     connect(m_paper, &QComboBox::currentIndexChanged, this, &PageDialog::paperChosen);
     paperChosen();
+    for (QDoubleSpinBox* box : {m_paperWidth, m_paperHeight, m_left, m_top, m_right, m_bottom,
+                                m_labelWidth, m_labelHeight, m_gapX, m_gapY}) {
+        connect(box, &QDoubleSpinBox::valueChanged, this, &PageDialog::showFit);
+    }
+    for (QSpinBox* box : {m_across, m_down}) {
+        connect(box, &QSpinBox::valueChanged, this, &PageDialog::showFit);
+    }
+    for (QComboBox* box : {m_paper, m_orientation}) {
+        connect(box, &QComboBox::currentIndexChanged, this, &PageDialog::showFit);
+    }
+    showFit();
 }
 
 QDoubleSpinBox* PageDialog::length(const char* name, double value, double min) {
@@ -102,6 +119,14 @@ void PageDialog::paperChosen() {
     }
     m_paperWidth->setEnabled(custom);
     m_paperHeight->setEnabled(custom);
+}
+
+void PageDialog::showFit() {
+    const PageSettings paper = page();
+    const LabelGrid grid = labels();
+    m_fitNote->setText(fitNote(paper, grid));
+    m_fitNote->setVisible(!m_fitNote->text().isEmpty());
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(fitGrid(paper, grid).perPage() > 0);
 }
 
 PageSettings PageDialog::page() const {

@@ -5,13 +5,16 @@
 #include <QDialog>
 
 class QComboBox;
+class QDialogButtonBox;
 class QDoubleSpinBox;
+class QLabel;
 class QSpinBox;
 
 namespace report {
 
 // Paper, margins and the label grid of a template, and the data set that has
-// one label per record.
+// one label per record. As they are set, a note says which part of the grid
+// the page holds; a layout without room for one label cannot be accepted.
 class PageDialog : public QDialog {
     Q_OBJECT
 public:
@@ -25,6 +28,7 @@ public:
 private:
     QDoubleSpinBox* length(const char* name, double value, double min);
     void paperChosen();
+    void showFit();
 
     QComboBox* m_paper;
     QDoubleSpinBox* m_paperWidth;
@@ -41,6 +45,8 @@ private:
     QDoubleSpinBox* m_gapX;
     QDoubleSpinBox* m_gapY;
     QComboBox* m_dataSet;
+    QLabel* m_fitNote;
+    QDialogButtonBox* m_buttons;
 };
 
 } // namespace report

@@ -13,12 +13,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPicture>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -272,6 +275,63 @@ TEST_F(Designer, PageDialogChangesTheGridAsOneStep) {
     EXPECT_EQ(doc().content().page.pageSize(), QSizeF(40, 30));
 }
 
+// The operator sets up a sheet of 3 x 6 labels on A4 and turns it to
+// landscape, where 4 rows fit: the dialog says so before it is accepted, and
+// refuses a label that does not fit at all.
+TEST_F(Designer, PageDialogSaysWhatFitsAsTheGridIsSet) {
+    QStringList notes;
+    QList<bool> accepting;
+    whenModal("report::PageDialog", [&](QWidget* dialog) {
+        auto* note = dialog->findChild<QLabel*>(QStringLiteral("fitNote"));
+        QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        if (!note) {
+            ADD_FAILURE() << "the dialog has no note on what fits";
+            static_cast<QDialog*>(dialog)->reject();
+            return;
+        }
+        const auto type = [&](const char* box, const char* value) {
+            auto* spin = dialog->findChild<QAbstractSpinBox*>(QLatin1String(box));
+            QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(spin, QLatin1String(value));
+        };
+        const auto seen = [&] {
+            notes << (note->isVisible() ? note->text() : QString());
+            accepting << ok->isEnabled();
+        };
+        QTest::keyClick(dialog->findChild<QComboBox*>(QStringLiteral("paper")), Qt::Key_Home);
+        for (const char* margin : {"marginLeft", "marginTop", "marginRight", "marginBottom"}) {
+            type(margin, "10");
+        }
+        type("labelWidth", "60");
+        type("labelHeight", "40");
+        type("across", "3");
+        type("down", "6");
+        type("gapX", "2");
+        type("gapY", "2");
+        seen();
+        QTest::keyClick(dialog->findChild<QComboBox*>(QStringLiteral("orientation")), Qt::Key_Down);
+        seen();
+        type("labelWidth", "10000");
+        seen();
+        type("labelWidth", "60");
+        seen();
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    action("pageSettings")->trigger();
+    const QString cut = QStringLiteral(
+        "设置的 3 x 6 个标签中, 页面的可打印区域(277 x 190 mm)只放得下 3 x 4 个, 每页将打印 12 "
+        "个标签");
+    EXPECT_EQ(notes, (QStringList{QString(), cut,
+                                  QStringLiteral("标签(10000 x 40 mm)放不进页面的可打印区域(纸张减"
+                                                 "去页边距后为 277 x 190 mm), 一个标签也放不下"),
+                                  cut}));
+    EXPECT_EQ(accepting, (QList<bool>{true, true, false, true}));
+    // The grid asked for is kept; what is used follows from the page.
+    EXPECT_EQ(doc().content().page.orientation, QPageLayout::Landscape);
+    EXPECT_EQ(doc().content().labels.down, 6);
+    EXPECT_EQ(doc().content().labelsPerPage(), 12);
+}
+
 TEST_F(Designer, ClosingWithChangesAsksAndAFailedSaveKeepsEverything) {
     const QByteArray before = fileContent();
     canvas()->setFocus();
@@ -320,8 +380,12 @@ TEST_F(Designer, ClosingWithChangesAsksAndAFailedSaveKeepsEverything) {
 
 TEST_F(Designer, PaintsOnlyTheGridCellsInSight) {
     // What one paint of the canvas's visible part draws, recorded.
+    // A paper of 10 x 10 m holds 142 x 269 cells of the grid of a million.
     const auto paintedBytes = [&](int across, int down) {
         PageSettings page;
+        page.applyPaperName(QStringLiteral("Custom"));
+        page.paperWidth = 10000;
+        page.paperHeight = 10000;
         LabelGrid grid;
         grid.labelWidth = 70;
         grid.labelHeight = 37;

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
 #include <QFormLayout>
@@ -19,6 +20,13 @@ namespace {
 template <typename T>
 T* as(ReportObject& object) {
     return dynamic_cast<T*>(&object);
+}
+
+// Completion of an editable list shows the entries that begin with what is
+// typed. Inline completion would fill in the rest of the first one, and
+// Enter or leaving the box would then take that instead of what was typed.
+void suggestOnly(QComboBox* box) {
+    box->completer()->setCompletionMode(QCompleter::PopupCompletion);
 }
 
 } // namespace
@@ -38,6 +46,9 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
     m_text->setObjectName(QStringLiteral("text"));
     m_font = new QFontComboBox;
     m_font->setObjectName(QStringLiteral("font"));
+    // A typed name is taken only when it names an installed family.
+    m_font->setInsertPolicy(QComboBox::NoInsert);
+    suggestOnly(m_font);
     m_fontSize = new QDoubleSpinBox;
     m_fontSize->setObjectName(QStringLiteral("fontSize"));
     m_fontSize->setRange(1, 500);
@@ -70,6 +81,7 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
     m_format = new QComboBox;
     m_format->setObjectName(QStringLiteral("format"));
     m_format->setEditable(true);
+    suggestOnly(m_format);
     m_format->addItems({QString(), QStringLiteral("0.00"), QStringLiteral("¥0.00"),
                         QStringLiteral("#,##0.00"), QStringLiteral("0")});
     m_symbology = new QComboBox;
@@ -135,8 +147,25 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
             });
         };
     };
-    connect(m_font, &QFontComboBox::currentFontChanged, this, [this, text](const QFont& font) {
-        text(QStringLiteral("字体"), [f = font.family()](TextObject& t) { t.fontFamily = f; })();
+    // The font box's text changes with every key and with the completion it
+    // offers, so a font is taken only when chosen from the list or when the
+    // operator finishes typing its name.
+    const auto takeFont = [this, text](int index) {
+        text(QStringLiteral("字体"),
+             [f = m_font->itemText(index)](TextObject& t) { t.fontFamily = f; })();
+    };
+    connect(m_font, &QComboBox::activated, this, takeFont);
+    connect(m_font->lineEdit(), &QLineEdit::editingFinished, this, [this, takeFont] {
+        // Only typing counts: the box shows a substitute for a font not installed.
+        if (!m_font->lineEdit()->isModified()) {
+            return;
+        }
+        const int index = m_font->findText(m_font->currentText(), Qt::MatchFixedString);
+        if (index < 0) {
+            refresh(); // no such family: the box shows the font in use again
+            return;
+        }
+        takeFont(index);
     });
     connect(
         m_fontSize, &QDoubleSpinBox::editingFinished, this,

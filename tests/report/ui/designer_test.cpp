@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,6 +40,20 @@ void typeText(QWidget* widget, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &release);
     }
+}
+
+// Types text a key at a time through the window, as the keyboard does: the
+// window hands each key to the widget with focus, or to a list of
+// suggestions open over it, which passes it on.
+void typeInWindow(QWidget* window, const QString& text) {
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, window->windowHandle(), Qt::Key_unknown, QString(c),
+                            Qt::NoModifier);
+    }
+}
+
+const TextObject& asText(const ReportObject& object) {
+    return static_cast<const TextObject&>(object);
 }
 
 // A designer over a copy of the default template in a folder of its own,
@@ -316,6 +331,88 @@ TEST_F(Designer, ClosingWithChangesAsksAndAFailedSaveKeepsEverything) {
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(fileContent(), before);
+}
+
+TEST_F(Designer, ATypedFontNameIsTakenAsTypedWhenTheOperatorFinishes) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ReportObject* name = object(QStringLiteral("名称"));
+    const auto family = [name] {
+        return asText(*name).fontFamily;
+    };
+    // A template's font that is not installed here, shown as its substitute.
+    static_cast<TextObject*>(name)->fontFamily = QStringLiteral("Missing Family");
+    doc().select({name});
+    auto* font = window->findChild<QFontComboBox*>(QStringLiteral("font"));
+    QLineEdit* edit = font->lineEdit();
+    const int families = font->count();
+    QUndoStack* undo = doc().undoStack();
+
+    // Passing through the box changes nothing.
+    edit->setFocus();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_EQ(family(), QStringLiteral("Missing Family"));
+    EXPECT_EQ(undo->index(), 0);
+
+    // Chosen from the list with the mouse.
+    font->showPopup();
+    const QModelIndex mono =
+        font->model()->index(font->findText(QStringLiteral("DejaVu Sans Mono")), 0);
+    font->view()->scrollTo(mono);
+    QTest::mouseClick(font->view()->viewport(), Qt::LeftButton, {},
+                      font->view()->visualRect(mono).center());
+    EXPECT_EQ(family(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(undo->index(), 1);
+    // The offscreen platform leaves the closed list's window active.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    struct Case {
+        const char* typed;
+        Qt::Key finish;
+        const char* taken;
+    };
+    const Case cases[] = {
+        // No such family: nothing changes and the box shows the font in use again.
+        {"No Such Font", Qt::Key_Return, "DejaVu Sans Mono"},
+        // Left with Tab; a family that begins other families' names, in any letter case.
+        {"dejavu sans", Qt::Key_Tab, "DejaVu Sans"},
+        {"DejaVu Serif", Qt::Key_Return, "DejaVu Serif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString before = family();
+        const int steps = undo->index();
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus());
+        QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        typeInWindow(window.get(), QString::fromUtf8(c.typed));
+        // Completion may offer the rest of a name, but what was typed stays.
+        EXPECT_TRUE(edit->text().startsWith(QString::fromUtf8(c.typed)))
+            << edit->text().toStdString();
+        EXPECT_EQ(family(), before);
+        EXPECT_EQ(undo->index(), steps);
+
+        QTest::keyClick(window->windowHandle(), c.finish);
+        EXPECT_EQ(family(), QString::fromUtf8(c.taken));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.taken));
+        EXPECT_EQ(undo->index(), steps + (before == family() ? 0 : 1));
+        EXPECT_EQ(font->count(), families);
+    }
+
+    // The display format's list suggests in the same way: "0" stays "0", not "0.00".
+    QLineEdit* format = window->findChild<QComboBox*>(QStringLiteral("format"))->lineEdit();
+    format->setFocus();
+    QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    typeInWindow(window.get(), QStringLiteral("0"));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(asText(*name).format, QStringLiteral("0"));
+
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    const ReportTemplate saved = loadTemplate(path);
+    EXPECT_EQ(asText(*saved.objects[0]).fontFamily, QStringLiteral("DejaVu Serif"));
+    EXPECT_TRUE(fileContent().contains(R"(font="DejaVu Serif")"));
 }
 
 TEST_F(Designer, PaintsOnlyTheGridCellsInSight) {

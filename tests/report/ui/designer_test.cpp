@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFontComboBox>
 #include <QKeyEvent>
@@ -22,8 +23,10 @@
 #include <QPicture>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,26 @@ void typeInWindow(QWidget* window, const QString& text) {
 
 const TextObject& asText(const ReportObject& object) {
     return static_cast<const TextObject&>(object);
+}
+
+// Clicks the up arrow of a spin box, as the operator would.
+void clickUpArrow(QAbstractSpinBox* box) {
+    QStyleOptionSpinBox option;
+    option.initFrom(box);
+    option.frame = box->hasFrame();
+    option.buttonSymbols = box->buttonSymbols();
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+    const QRect up =
+        box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, up.center());
+}
+
+// One notch of the mouse wheel, away from the operator.
+void wheelUp(QWidget* widget) {
+    const QPointF at = QRectF(widget->rect()).center();
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
 }
 
 // A designer over a copy of the default template in a folder of its own,
@@ -331,6 +354,85 @@ TEST_F(Designer, ClosingWithChangesAsksAndAFailedSaveKeepsEverything) {
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(fileContent(), before);
+}
+
+TEST_F(Designer, EverySpinBoxStepIsAnUndoableEditAndClosingAsks) {
+    struct Case {
+        const char* box;
+        const char* object;
+        double (*value)(const ReportObject&);
+        double step;
+    };
+    const Case cases[] = {
+        {"x", "名称", [](const ReportObject& o) { return o.geometry.x(); }, 0.5},
+        {"y", "价格", [](const ReportObject& o) { return o.geometry.y(); }, 0.5},
+        {"width", "条码", [](const ReportObject& o) { return o.geometry.width(); }, 0.5},
+        {"height", "分隔线", [](const ReportObject& o) { return o.geometry.height(); }, 0.5},
+        {"fontSize", "规格", [](const ReportObject& o) { return asText(o).fontSize; }, 1},
+        {"minFontSize", "名称", [](const ReportObject& o) { return asText(o).minFontSize; }, 1},
+        {"lineWidth", "分隔线",
+         [](const ReportObject& o) { return static_cast<const LineObject&>(o).lineWidth; }, 0.1},
+    };
+    QUndoStack* undo = doc().undoStack();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        ReportObject* target = object(QString::fromUtf8(c.object));
+        doc().select({target});
+        auto* box = window->findChild<QDoubleSpinBox*>(QLatin1String(c.box));
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isVisible());
+        const double before = c.value(*target);
+
+        clickUpArrow(box);
+        EXPECT_NEAR(c.value(*target), before + c.step, 1e-9);
+        EXPECT_TRUE(action("undo")->isEnabled());
+        EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
+        EXPECT_EQ(undo->index(), 1);
+
+        // Undone, the box shows the old value again without a new step of its own.
+        action("undo")->trigger();
+        EXPECT_EQ(c.value(*target), before);
+        EXPECT_NEAR(box->value(), before, 0.05);
+        EXPECT_TRUE(undo->isClean());
+        EXPECT_FALSE(action("undo")->isEnabled());
+    }
+
+    // The wheel steps too; steps of one property in a row are one undo step.
+    ReportObject* name = object(QStringLiteral("名称"));
+    doc().select({name});
+    auto* fontSize = window->findChild<QDoubleSpinBox*>(QStringLiteral("fontSize"));
+    wheelUp(fontSize);
+    wheelUp(fontSize);
+    EXPECT_EQ(asText(*name).fontSize, 13);
+    EXPECT_EQ(undo->index(), 1);
+    action("undo")->trigger();
+    EXPECT_EQ(asText(*name).fontSize, 11);
+
+    // A typed value takes effect while it is typed, as one step, and the box
+    // keeps what the operator typed.
+    auto* width = window->findChild<QDoubleSpinBox*>(QStringLiteral("width"));
+    QTest::keyClick(width, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(width, QStringLiteral("12.5"));
+    EXPECT_EQ(width->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(name->geometry.width(), 12.5);
+    EXPECT_EQ(undo->index(), 1);
+    action("undo")->trigger();
+    EXPECT_EQ(name->geometry.width(), 37);
+    EXPECT_TRUE(undo->isClean());
+
+    // An arrow click and then closing at once: the designer asks, and saving keeps the step.
+    clickUpArrow(window->findChild<QDoubleSpinBox*>(QStringLiteral("x")));
+    QString question;
+    whenModal("QMessageBox", [&](QWidget* box) {
+        question = static_cast<QMessageBox*>(box)->text();
+        static_cast<QMessageBox*>(box)->button(QMessageBox::Save)->click();
+    });
+    window->close();
+    EXPECT_EQ(question, QStringLiteral("报表模板已修改, 是否保存?"));
+    EXPECT_FALSE(window->isVisible());
+    const ReportTemplate saved = loadTemplate(path);
+    EXPECT_EQ(saved.objects[0]->name, QStringLiteral("名称"));
+    EXPECT_EQ(saved.objects[0]->geometry.x(), 2);
 }
 
 TEST_F(Designer, ATypedFontNameIsTakenAsTypedWhenTheOperatorFinishes) {

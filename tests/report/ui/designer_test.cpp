@@ -517,6 +517,49 @@ TEST_F(Designer, ATypedFontNameIsTakenAsTypedWhenTheOperatorFinishes) {
     EXPECT_TRUE(fileContent().contains(R"(font="DejaVu Serif")"));
 }
 
+TEST_F(Designer, ClosingWhileTypingInThePanelTakesTheTypedValueAndAsks) {
+    struct Case {
+        const char* editor;
+        const char* typed;
+        QString TextObject::*saved;
+    };
+    const Case cases[] = {
+        {"text", "品名", &TextObject::text},
+        {"name", "品名", &TextObject::name},
+        {"font", "DejaVu Serif", &TextObject::fontFamily},
+        {"format", "0.0", &TextObject::format},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editor);
+        window = std::make_unique<DesignerWindow>(report);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        doc().select({doc().content().objects[0].get()});
+        QWidget* box = window->findChild<QWidget*>(QLatin1String(c.editor));
+        auto* edit = qobject_cast<QLineEdit*>(box);
+        if (auto* combo = qobject_cast<QComboBox*>(box)) {
+            edit = combo->lineEdit();
+        }
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus());
+        QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        typeInWindow(window.get(), QString::fromUtf8(c.typed));
+
+        bool asked = false;
+        whenModal("QMessageBox", [&](QWidget* question) {
+            asked = true;
+            static_cast<QMessageBox*>(question)->button(QMessageBox::Save)->click();
+        });
+        window->close();
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(window->isVisible());
+        const ReportTemplate saved = loadTemplate(path);
+        EXPECT_EQ(asText(*saved.objects[0]).*c.saved, QString::fromUtf8(c.typed));
+    }
+}
+
 TEST_F(Designer, PaintsOnlyTheGridCellsInSight) {
     // What one paint of the canvas's visible part draws, recorded.
     const auto paintedBytes = [&](int across, int down) {

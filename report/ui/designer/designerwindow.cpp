@@ -191,6 +191,15 @@ void DesignerWindow::showPrepareFailure(const QString& message) {
 }
 
 bool DesignerWindow::maybeSave() {
+    // A value still being typed in the property panel is taken as the editor
+    // loses focus, so that it counts as a change before the question. A list
+    // of suggestions still open over the editor would keep its focus.
+    if (QWidget* editor = focusWidget(); editor && m_properties->isAncestorOf(editor)) {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+        editor->clearFocus();
+    }
     if (m_doc->undoStack()->isClean()) {
         return true;
     }

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
 #include <QFormLayout>
@@ -19,6 +20,26 @@ namespace {
 template <typename T>
 T* as(ReportObject& object) {
     return dynamic_cast<T*>(&object);
+}
+
+// Steps of one spin box in a row (arrow clicks, wheel notches, the digits of
+// a typed value) merge into one undo step. The ids lie below the canvas's
+// drag ids, so that the two never merge with each other.
+enum MergeId { X = 1, Y, Width, Height, FontSize, MinFontSize, LineWidth };
+
+// Shows value in box unless the box shows it already: setting the same value
+// again would rewrite the text being typed ("12." to "12.0") under the cursor.
+void showValue(QDoubleSpinBox* box, double value) {
+    if (box->textFromValue(value) != box->textFromValue(box->value())) {
+        box->setValue(value);
+    }
+}
+
+// Completion of an editable list shows the entries that begin with what is
+// typed. Inline completion would fill in the rest of the first one, and
+// Enter or leaving the box would then take that instead of what was typed.
+void suggestOnly(QComboBox* box) {
+    box->completer()->setCompletionMode(QCompleter::PopupCompletion);
 }
 
 } // namespace
@@ -38,6 +59,9 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
     m_text->setObjectName(QStringLiteral("text"));
     m_font = new QFontComboBox;
     m_font->setObjectName(QStringLiteral("font"));
+    // A typed name is taken only when it names an installed family.
+    m_font->setInsertPolicy(QComboBox::NoInsert);
+    suggestOnly(m_font);
     m_fontSize = new QDoubleSpinBox;
     m_fontSize->setObjectName(QStringLiteral("fontSize"));
     m_fontSize->setRange(1, 500);
@@ -70,6 +94,7 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
     m_format = new QComboBox;
     m_format->setObjectName(QStringLiteral("format"));
     m_format->setEditable(true);
+    suggestOnly(m_format);
     m_format->addItems({QString(), QStringLiteral("0.00"), QStringLiteral("¥0.00"),
                         QStringLiteral("#,##0.00"), QStringLiteral("0")});
     m_symbology = new QComboBox;
@@ -113,34 +138,58 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
         }
         edit(QStringLiteral("名称"), [name](ReportObject& o) { o.name = name; });
     });
-    const auto geometry = [this](QDoubleSpinBox* box, auto set) {
-        connect(box, &QDoubleSpinBox::editingFinished, this, [this, box, set] {
-            edit(QStringLiteral("位置和大小"),
-                 [value = box->value(), set](ReportObject& o) { set(o.geometry, value); });
+    // Spin boxes apply every value as it comes (arrows, wheel, typing), so
+    // that no change waits for the box to lose focus.
+    const auto geometry = [this](QDoubleSpinBox* box, MergeId id, auto set) {
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this, id, set](double value) {
+            edit(
+                QStringLiteral("位置和大小"),
+                [value, set](ReportObject& o) { set(o.geometry, value); }, id);
         });
     };
-    geometry(m_x, [](QRectF& r, double v) { r.moveLeft(v); });
-    geometry(m_y, [](QRectF& r, double v) { r.moveTop(v); });
-    geometry(m_width, [](QRectF& r, double v) { r.setWidth(v); });
-    geometry(m_height, [](QRectF& r, double v) { r.setHeight(v); });
+    geometry(m_x, X, [](QRectF& r, double v) { r.moveLeft(v); });
+    geometry(m_y, Y, [](QRectF& r, double v) { r.moveTop(v); });
+    geometry(m_width, Width, [](QRectF& r, double v) { r.setWidth(v); });
+    geometry(m_height, Height, [](QRectF& r, double v) { r.setHeight(v); });
     connect(m_text, &QLineEdit::editingFinished, this, [this] {
         edit(QStringLiteral("内容"), [t = m_text->text()](ReportObject& o) { o.setExpression(t); });
     });
-    const auto text = [this](const QString& what, auto set) {
-        return [this, what, set] {
-            edit(what, [set](ReportObject& o) {
-                if (auto* t = as<TextObject>(o)) {
-                    set(*t);
-                }
-            });
+    const auto text = [this](const QString& what, auto set, int mergeId = -1) {
+        return [this, what, set, mergeId] {
+            edit(
+                what,
+                [set](ReportObject& o) {
+                    if (auto* t = as<TextObject>(o)) {
+                        set(*t);
+                    }
+                },
+                mergeId);
         };
     };
-    connect(m_font, &QFontComboBox::currentFontChanged, this, [this, text](const QFont& font) {
-        text(QStringLiteral("字体"), [f = font.family()](TextObject& t) { t.fontFamily = f; })();
+    // The font box's text changes with every key and with the completion it
+    // offers, so a font is taken only when chosen from the list or when the
+    // operator finishes typing its name.
+    const auto takeFont = [this, text](int index) {
+        text(QStringLiteral("字体"),
+             [f = m_font->itemText(index)](TextObject& t) { t.fontFamily = f; })();
+    };
+    connect(m_font, &QComboBox::activated, this, takeFont);
+    connect(m_font->lineEdit(), &QLineEdit::editingFinished, this, [this, takeFont] {
+        // Only typing counts: the box shows a substitute for a font not installed.
+        if (!m_font->lineEdit()->isModified()) {
+            return;
+        }
+        const int index = m_font->findText(m_font->currentText(), Qt::MatchFixedString);
+        if (index < 0) {
+            refresh(); // no such family: the box shows the font in use again
+            return;
+        }
+        takeFont(index);
     });
-    connect(
-        m_fontSize, &QDoubleSpinBox::editingFinished, this,
-        text(QStringLiteral("字号"), [this](TextObject& t) { t.fontSize = m_fontSize->value(); }));
+    connect(m_fontSize, &QDoubleSpinBox::valueChanged, this,
+            text(
+                QStringLiteral("字号"), [this](TextObject& t) { t.fontSize = m_fontSize->value(); },
+                FontSize));
     connect(m_bold, &QCheckBox::clicked, this,
             text(QStringLiteral("粗体"), [this](TextObject& t) { t.bold = m_bold->isChecked(); }));
     connect(
@@ -160,9 +209,10 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
     connect(m_shrink, &QCheckBox::clicked, this,
             text(QStringLiteral("缩小字体以适应"),
                  [this](TextObject& t) { t.shrinkToFit = m_shrink->isChecked(); }));
-    connect(m_minSize, &QDoubleSpinBox::editingFinished, this,
-            text(QStringLiteral("最小字号"),
-                 [this](TextObject& t) { t.minFontSize = m_minSize->value(); }));
+    connect(m_minSize, &QDoubleSpinBox::valueChanged, this,
+            text(
+                QStringLiteral("最小字号"),
+                [this](TextObject& t) { t.minFontSize = m_minSize->value(); }, MinFontSize));
     connect(m_format->lineEdit(), &QLineEdit::editingFinished, this,
             text(QStringLiteral("显示格式"),
                  [this](TextObject& t) { t.format = m_format->currentText(); }));
@@ -193,14 +243,17 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
             }
         });
     });
-    connect(m_lineWidth, &QDoubleSpinBox::editingFinished, this, [this] {
-        edit(QStringLiteral("线宽"), [w = m_lineWidth->value()](ReportObject& o) {
-            if (auto* l = as<LineObject>(o)) {
-                l->lineWidth = w;
-            } else if (auto* r = as<RectObject>(o)) {
-                r->lineWidth = w;
-            }
-        });
+    connect(m_lineWidth, &QDoubleSpinBox::valueChanged, this, [this](double w) {
+        edit(
+            QStringLiteral("线宽"),
+            [w](ReportObject& o) {
+                if (auto* l = as<LineObject>(o)) {
+                    l->lineWidth = w;
+                } else if (auto* r = as<RectObject>(o)) {
+                    r->lineWidth = w;
+                }
+            },
+            LineWidth);
     });
 
     connect(&m_doc, &DesignDocument::selectionChanged, this, &PropertyPanel::refresh);
@@ -214,7 +267,6 @@ QDoubleSpinBox* PropertyPanel::millimetres(const char* name, double min) {
     box->setRange(min, 10000);
     box->setDecimals(1);
     box->setSingleStep(0.5);
-    box->setKeyboardTracking(false);
     return box;
 }
 
@@ -222,7 +274,8 @@ void PropertyPanel::setRowShown(QWidget* field, bool shown) {
     m_form->setRowVisible(field, shown);
 }
 
-void PropertyPanel::edit(const QString& what, const std::function<void(ReportObject&)>& change) {
+void PropertyPanel::edit(const QString& what, const std::function<void(ReportObject&)>& change,
+                         int mergeId) {
     ReportObject* object = m_doc.current();
     if (m_filling || !object) {
         return;
@@ -233,7 +286,7 @@ void PropertyPanel::edit(const QString& what, const std::function<void(ReportObj
     if (objectsToXml({probe.get()}) == objectsToXml({object})) {
         return;
     }
-    m_doc.changeObjects({object}, change, what);
+    m_doc.changeObjects({object}, change, what, mergeId);
 }
 
 void PropertyPanel::refresh() {
@@ -262,21 +315,21 @@ void PropertyPanel::refresh() {
         return;
     }
     m_name->setText(object->name);
-    m_x->setValue(object->geometry.x());
-    m_y->setValue(object->geometry.y());
-    m_width->setValue(object->geometry.width());
-    m_height->setValue(object->geometry.height());
+    showValue(m_x, object->geometry.x());
+    showValue(m_y, object->geometry.y());
+    showValue(m_width, object->geometry.width());
+    showValue(m_height, object->geometry.height());
     m_text->setText(object->expression());
     if (auto* t = as<TextObject>(*object)) {
         m_font->setCurrentFont(QFont(t->fontFamily));
-        m_fontSize->setValue(t->fontSize);
+        showValue(m_fontSize, t->fontSize);
         m_bold->setChecked(t->bold);
         m_italic->setChecked(t->italic);
         m_hAlign->setCurrentIndex(static_cast<int>(t->hAlign));
         m_vAlign->setCurrentIndex(static_cast<int>(t->vAlign));
         m_wordWrap->setChecked(t->wordWrap);
         m_shrink->setChecked(t->shrinkToFit);
-        m_minSize->setValue(t->minFontSize);
+        showValue(m_minSize, t->minFontSize);
         m_rotation->setCurrentIndex(t->rotation / 90);
         m_format->setCurrentText(t->format);
     } else if (auto* b = as<BarcodeObject>(*object)) {
@@ -284,9 +337,9 @@ void PropertyPanel::refresh() {
         m_showText->setChecked(b->showText);
         m_rotation->setCurrentIndex(b->rotation / 90);
     } else if (auto* l = as<LineObject>(*object)) {
-        m_lineWidth->setValue(l->lineWidth);
+        showValue(m_lineWidth, l->lineWidth);
     } else if (auto* r = as<RectObject>(*object)) {
-        m_lineWidth->setValue(r->lineWidth);
+        showValue(m_lineWidth, r->lineWidth);
     }
     m_filling = false;
 }

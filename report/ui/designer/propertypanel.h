@@ -22,8 +22,10 @@ public:
 
 private:
     void refresh();
-    // Applies change to the selected object as one undoable step.
-    void edit(const QString& what, const std::function<void(ReportObject&)>& change);
+    // Applies change to the selected object as one undoable step; steps with
+    // the same merge id in a row become one.
+    void edit(const QString& what, const std::function<void(ReportObject&)>& change,
+              int mergeId = -1);
     QDoubleSpinBox* millimetres(const char* name, double min);
     void setRowShown(QWidget* field, bool shown);
 

@@ -15,7 +15,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QFontComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,8 +26,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,40 @@ void typeText(QWidget* widget, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &release);
     }
+}
+
+// Types text a key at a time through the window, as the keyboard does: the
+// window hands each key to the widget with focus, or to a list of
+// suggestions open over it, which passes it on.
+void typeInWindow(QWidget* window, const QString& text) {
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, window->windowHandle(), Qt::Key_unknown, QString(c),
+                            Qt::NoModifier);
+    }
+}
+
+const TextObject& asText(const ReportObject& object) {
+    return static_cast<const TextObject&>(object);
+}
+
+// Clicks the up arrow of a spin box, as the operator would.
+void clickUpArrow(QAbstractSpinBox* box) {
+    QStyleOptionSpinBox option;
+    option.initFrom(box);
+    option.frame = box->hasFrame();
+    option.buttonSymbols = box->buttonSymbols();
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+    const QRect up =
+        box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, up.center());
+}
+
+// One notch of the mouse wheel, away from the operator.
+void wheelUp(QWidget* widget) {
+    const QPointF at = QRectF(widget->rect()).center();
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
 }
 
 // A designer over a copy of the default template in a folder of its own,
@@ -376,6 +414,210 @@ TEST_F(Designer, ClosingWithChangesAsksAndAFailedSaveKeepsEverything) {
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(fileContent(), before);
+}
+
+TEST_F(Designer, EverySpinBoxStepIsAnUndoableEditAndClosingAsks) {
+    struct Case {
+        const char* box;
+        const char* object;
+        double (*value)(const ReportObject&);
+        double step;
+    };
+    const Case cases[] = {
+        {"x", "名称", [](const ReportObject& o) { return o.geometry.x(); }, 0.5},
+        {"y", "价格", [](const ReportObject& o) { return o.geometry.y(); }, 0.5},
+        {"width", "条码", [](const ReportObject& o) { return o.geometry.width(); }, 0.5},
+        {"height", "分隔线", [](const ReportObject& o) { return o.geometry.height(); }, 0.5},
+        {"fontSize", "规格", [](const ReportObject& o) { return asText(o).fontSize; }, 1},
+        {"minFontSize", "名称", [](const ReportObject& o) { return asText(o).minFontSize; }, 1},
+        {"lineWidth", "分隔线",
+         [](const ReportObject& o) { return static_cast<const LineObject&>(o).lineWidth; }, 0.1},
+    };
+    QUndoStack* undo = doc().undoStack();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        ReportObject* target = object(QString::fromUtf8(c.object));
+        doc().select({target});
+        auto* box = window->findChild<QDoubleSpinBox*>(QLatin1String(c.box));
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isVisible());
+        const double before = c.value(*target);
+
+        clickUpArrow(box);
+        EXPECT_NEAR(c.value(*target), before + c.step, 1e-9);
+        EXPECT_TRUE(action("undo")->isEnabled());
+        EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
+        EXPECT_EQ(undo->index(), 1);
+
+        // Undone, the box shows the old value again without a new step of its own.
+        action("undo")->trigger();
+        EXPECT_EQ(c.value(*target), before);
+        EXPECT_NEAR(box->value(), before, 0.05);
+        EXPECT_TRUE(undo->isClean());
+        EXPECT_FALSE(action("undo")->isEnabled());
+    }
+
+    // The wheel steps too; steps of one property in a row are one undo step.
+    ReportObject* name = object(QStringLiteral("名称"));
+    doc().select({name});
+    auto* fontSize = window->findChild<QDoubleSpinBox*>(QStringLiteral("fontSize"));
+    wheelUp(fontSize);
+    wheelUp(fontSize);
+    EXPECT_EQ(asText(*name).fontSize, 13);
+    EXPECT_EQ(undo->index(), 1);
+    action("undo")->trigger();
+    EXPECT_EQ(asText(*name).fontSize, 11);
+
+    // A typed value takes effect while it is typed, as one step, and the box
+    // keeps what the operator typed.
+    auto* width = window->findChild<QDoubleSpinBox*>(QStringLiteral("width"));
+    QTest::keyClick(width, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(width, QStringLiteral("12.5"));
+    EXPECT_EQ(width->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(name->geometry.width(), 12.5);
+    EXPECT_EQ(undo->index(), 1);
+    action("undo")->trigger();
+    EXPECT_EQ(name->geometry.width(), 37);
+    EXPECT_TRUE(undo->isClean());
+
+    // An arrow click and then closing at once: the designer asks, and saving keeps the step.
+    clickUpArrow(window->findChild<QDoubleSpinBox*>(QStringLiteral("x")));
+    QString question;
+    whenModal("QMessageBox", [&](QWidget* box) {
+        question = static_cast<QMessageBox*>(box)->text();
+        static_cast<QMessageBox*>(box)->button(QMessageBox::Save)->click();
+    });
+    window->close();
+    EXPECT_EQ(question, QStringLiteral("报表模板已修改, 是否保存?"));
+    EXPECT_FALSE(window->isVisible());
+    const ReportTemplate saved = loadTemplate(path);
+    EXPECT_EQ(saved.objects[0]->name, QStringLiteral("名称"));
+    EXPECT_EQ(saved.objects[0]->geometry.x(), 2);
+}
+
+TEST_F(Designer, ATypedFontNameIsTakenAsTypedWhenTheOperatorFinishes) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ReportObject* name = object(QStringLiteral("名称"));
+    const auto family = [name] {
+        return asText(*name).fontFamily;
+    };
+    // A template's font that is not installed here, shown as its substitute.
+    static_cast<TextObject*>(name)->fontFamily = QStringLiteral("Missing Family");
+    doc().select({name});
+    auto* font = window->findChild<QFontComboBox*>(QStringLiteral("font"));
+    QLineEdit* edit = font->lineEdit();
+    const int families = font->count();
+    QUndoStack* undo = doc().undoStack();
+
+    // Passing through the box changes nothing.
+    edit->setFocus();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_EQ(family(), QStringLiteral("Missing Family"));
+    EXPECT_EQ(undo->index(), 0);
+
+    // Chosen from the list with the mouse.
+    font->showPopup();
+    const QModelIndex mono =
+        font->model()->index(font->findText(QStringLiteral("DejaVu Sans Mono")), 0);
+    font->view()->scrollTo(mono);
+    QTest::mouseClick(font->view()->viewport(), Qt::LeftButton, {},
+                      font->view()->visualRect(mono).center());
+    EXPECT_EQ(family(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(undo->index(), 1);
+    // The offscreen platform leaves the closed list's window active.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    struct Case {
+        const char* typed;
+        Qt::Key finish;
+        const char* taken;
+    };
+    const Case cases[] = {
+        // No such family: nothing changes and the box shows the font in use again.
+        {"No Such Font", Qt::Key_Return, "DejaVu Sans Mono"},
+        // Left with Tab; a family that begins other families' names, in any letter case.
+        {"dejavu sans", Qt::Key_Tab, "DejaVu Sans"},
+        {"DejaVu Serif", Qt::Key_Return, "DejaVu Serif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString before = family();
+        const int steps = undo->index();
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus());
+        QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        typeInWindow(window.get(), QString::fromUtf8(c.typed));
+        // Completion may offer the rest of a name, but what was typed stays.
+        EXPECT_TRUE(edit->text().startsWith(QString::fromUtf8(c.typed)))
+            << edit->text().toStdString();
+        EXPECT_EQ(family(), before);
+        EXPECT_EQ(undo->index(), steps);
+
+        QTest::keyClick(window->windowHandle(), c.finish);
+        EXPECT_EQ(family(), QString::fromUtf8(c.taken));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.taken));
+        EXPECT_EQ(undo->index(), steps + (before == family() ? 0 : 1));
+        EXPECT_EQ(font->count(), families);
+    }
+
+    // The display format's list suggests in the same way: "0" stays "0", not "0.00".
+    QLineEdit* format = window->findChild<QComboBox*>(QStringLiteral("format"))->lineEdit();
+    format->setFocus();
+    QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    typeInWindow(window.get(), QStringLiteral("0"));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(asText(*name).format, QStringLiteral("0"));
+
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    const ReportTemplate saved = loadTemplate(path);
+    EXPECT_EQ(asText(*saved.objects[0]).fontFamily, QStringLiteral("DejaVu Serif"));
+    EXPECT_TRUE(fileContent().contains(R"(font="DejaVu Serif")"));
+}
+
+TEST_F(Designer, ClosingWhileTypingInThePanelTakesTheTypedValueAndAsks) {
+    struct Case {
+        const char* editor;
+        const char* typed;
+        QString TextObject::*saved;
+    };
+    const Case cases[] = {
+        {"text", "品名", &TextObject::text},
+        {"name", "品名", &TextObject::name},
+        {"font", "DejaVu Serif", &TextObject::fontFamily},
+        {"format", "0.0", &TextObject::format},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editor);
+        window = std::make_unique<DesignerWindow>(report);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        doc().select({doc().content().objects[0].get()});
+        QWidget* box = window->findChild<QWidget*>(QLatin1String(c.editor));
+        auto* edit = qobject_cast<QLineEdit*>(box);
+        if (auto* combo = qobject_cast<QComboBox*>(box)) {
+            edit = combo->lineEdit();
+        }
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus());
+        QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        typeInWindow(window.get(), QString::fromUtf8(c.typed));
+
+        bool asked = false;
+        whenModal("QMessageBox", [&](QWidget* question) {
+            asked = true;
+            static_cast<QMessageBox*>(question)->button(QMessageBox::Save)->click();
+        });
+        window->close();
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(window->isVisible());
+        const ReportTemplate saved = loadTemplate(path);
+        EXPECT_EQ(asText(*saved.objects[0]).*c.saved, QString::fromUtf8(c.typed));
+    }
 }
 
 TEST_F(Designer, PaintsOnlyTheGridCellsInSight) {

@@ -114,9 +114,12 @@ bool writePdf(const PreparedReport& prepared, QIODevice& device, int dpi,
             return false;
         }
         joiner.append(part);
+        if (joiner.refused()) {
+            return false;
+        }
     }
     joiner.finish();
-    return true;
+    return !joiner.refused();
 }
 
 void writePdf(const PreparedReport& prepared, QIODevice& device, int dpi) {

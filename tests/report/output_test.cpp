@@ -1,4 +1,5 @@
 #include "report/output.h"
+#include "report/prepare.h"
 #include "report/report.h"
 #include "report/reportdataset.h"
 
@@ -14,9 +15,54 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <sys/resource.h>
+
 using namespace report;
 
 using reporttesting::DefaultLabels;
+
+namespace {
+
+// One text per label, a label per record of a data set of numbers: cheap to
+// make in any number.
+struct TextLabels {
+    TextLabels(int count, const QString& text) {
+        numbers.addFieldDef(QStringLiteral("号"), plat::FieldType::Integer);
+        numbers.createDataSet();
+        numbers.appendRecords(std::vector<plat::FieldValue>(count, plat::FieldValue(int32_t(1))));
+        ds.setUserName(QStringLiteral("号码"));
+        ds.setDataSet(&numbers);
+        ReportTemplate tpl;
+        tpl.dataSet = QStringLiteral("号码");
+        auto name = std::make_unique<TextObject>();
+        name->name = QStringLiteral("名称");
+        name->text = text;
+        tpl.objects.push_back(std::move(name));
+        prepared.emplace(prepareReport(tpl, {&ds}));
+    }
+
+    plat::DataSet numbers;
+    ReportDataSet ds;
+    std::optional<PreparedReport> prepared;
+};
+
+// Writes contents to path, as a file that an export replaces.
+void writeOldFile(const QString& path, const QByteArray& contents) {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(contents);
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 TEST(Output, PdfHasOneLabelPagePerRecordWithTextAndScannableBarcodes) {
     DefaultLabels labels;
@@ -91,6 +137,35 @@ TEST(Output, ALongPdfHasEveryLabelInOrderAcrossItsParts) {
         EXPECT_EQ(reporttesting::decodeImage(prefix + QStringLiteral(".png")),
                   QStringList{QStringLiteral("CODE-128:B%1").arg(page)});
     }
+}
+
+// A file size limit stops the PDF part-way: the export names the system's
+// reason, and the file that was there stays as it was. (A long document's
+// parts, PdfJoin.)
+TEST(Output, APdfStoppedByAFileSizeLimitNamesTheSystemsReason) {
+    const DefaultLabels labels;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+    writeOldFile(pdf, "an older file");
+
+    rlimit unlimited{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = unlimited;
+    limited.rlim_cur = 8 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString message;
+    try {
+        exportPdf(*labels.report.prepared(), pdf);
+    } catch (const plat::Exception& e) {
+        message = e.message();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(message, QStringLiteral("无法写入PDF文件[%1]: %2")
+                           .arg(pdf, QString::fromLocal8Bit(std::strerror(EFBIG))));
+    EXPECT_EQ(contentsOf(pdf), QByteArray("an older file"));
 }
 
 TEST(Output, XlsxHasAHeaderRowAndOneRowPerLabel) {

@@ -195,6 +195,38 @@ TEST(Output, XlsxHasAHeaderRowAndOneRowPerLabel) {
                  plat::Exception);
 }
 
+// What the sheet cannot hold: more labels than its rows below the names, a
+// text longer than a cell takes. Nothing is exported then, and the file that
+// was there stays as it was.
+TEST(Output, AnXlsxBeyondTheSheetsLimitsIsRefusedAndTheOldFileStays) {
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("labels.xlsx"));
+    writeOldFile(xlsx, "an older file");
+    const auto exportMessage = [&](const TextLabels& labels) {
+        try {
+            exportXlsx(*labels.prepared, xlsx);
+        } catch (const plat::Exception& e) {
+            return e.message();
+        }
+        return QString();
+    };
+
+    EXPECT_EQ(exportMessage(TextLabels(1048576, QStringLiteral("x"))),
+              QStringLiteral("无法写入Excel文件[%1]: 共1048576个标签, "
+                             "超过了工作表最多1048576行的限制(一行标题, 最多1048575个标签)")
+                  .arg(xlsx));
+    // A cell holds 32767 characters, a Chinese one counting as one.
+    const QChar hong(0x5B8F);
+    EXPECT_EQ(exportMessage(TextLabels(1, QString(32768, hong))),
+              QStringLiteral("无法写入Excel文件[%1]: 第1个标签的[名称]有32768个字符, "
+                             "超过了单元格最多32767个字符的限制")
+                  .arg(xlsx));
+    EXPECT_EQ(contentsOf(xlsx), QByteArray("an older file"));
+
+    EXPECT_EQ(exportMessage(TextLabels(1, QString(32767, hong))), QString());
+    EXPECT_EQ(reporttesting::xlsxCells(xlsx).value(QStringLiteral("A2")), QString(32767, hong));
+}
+
 TEST(Output, TheMediaIsTheLabelAsDrawnAndANamedPaperUpright) {
     struct Case {
         const char* paper;

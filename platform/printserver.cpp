@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace plat {
 namespace {
@@ -16,18 +19,72 @@ QString serverName() {
     return host + QLatin1Char(':') + QString::number(ippPort());
 }
 
+QString systemReason(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Connects to one address of the server as the library would, without it:
+// 0 once connected, else the system's code (ETIMEDOUT when no answer came
+// in time).
+int connectCode(http_addr_t& address) {
+    const int fd =
+        ::socket(httpAddrFamily(&address), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return errno;
+    }
+    int code = 0;
+    if (::connect(fd, &address.addr, static_cast<socklen_t>(httpAddrLength(&address))) != 0) {
+        code = errno;
+        if (code == EINPROGRESS) {
+            pollfd connecting{fd, POLLOUT, 0};
+            socklen_t size = sizeof code;
+            if (::poll(&connecting, 1, kPrintServerTimeoutSeconds * 1000) <= 0) {
+                code = ETIMEDOUT;
+            } else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &size) != 0) {
+                code = errno;
+            }
+        }
+    }
+    ::close(fd);
+    return code;
+}
+
+// Why the library could not connect. It gives every failed connection as
+// "host is down", whatever the system said, so the server's addresses are
+// tried once more here for the system's own reason: nothing listening, no
+// such socket, no route. A name that does not resolve keeps the resolver's
+// reason.
+QString whyNoConnection() {
+    const QByteArray port = QByteArray::number(ippPort());
+    http_addrlist_t* addresses = httpAddrGetList(cupsServer(), AF_UNSPEC, port.constData());
+    if (!addresses) {
+        return QString::fromUtf8(cupsLastErrorString());
+    }
+    int code = 0;
+    for (http_addrlist_t* a = addresses; a; a = a->next) {
+        code = connectCode(a->addr);
+        if (code == 0) {
+            break;
+        }
+    }
+    httpAddrFreeList(addresses);
+    if (code == ETIMEDOUT) {
+        return QStringLiteral("%1秒内没有响应").arg(kPrintServerTimeoutSeconds);
+    }
+    // Connected now: the server came up only since, or the library failed
+    // after the connection, and says why.
+    return code == 0 ? QString::fromUtf8(cupsLastErrorString()) : systemReason(code);
+}
+
 } // namespace
 
 PrintServer::PrintServer()
     : m_name(serverName()) {
-    errno = 0;
     m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                           kPrintServerTimeoutSeconds * 1000, nullptr);
     if (!m_http) {
-        const QString reason =
-            errno != 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                       : QStringLiteral("%1秒内没有响应").arg(kPrintServerTimeoutSeconds);
-        throw Exception(QStringLiteral("无法连接打印服务器[%1]: %2").arg(m_name, reason));
+        throw Exception(
+            QStringLiteral("无法连接打印服务器[%1]: %2").arg(m_name, whyNoConnection()));
     }
     httpSetTimeout(m_http, kPrintServerTimeoutSeconds, &PrintServer::giveUp, this);
 }
@@ -47,12 +104,38 @@ QString PrintServer::lastError() const {
             .arg(m_name)
             .arg(kPrintServerTimeoutSeconds);
     }
+    if (!m_writeFailure.isEmpty()) {
+        return m_writeFailure;
+    }
     // A connection that broke leaves no answer of the server, only the
     // system's reason.
     if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE && httpError(m_http) != 0) {
-        return QString::fromLocal8Bit(std::strerror(httpError(m_http)));
+        return systemReason(httpError(m_http));
     }
     return QString::fromUtf8(cupsLastErrorString());
+}
+
+bool PrintServer::writeRequestData(const char* data, size_t size) {
+    const http_status_t status = cupsWriteRequestData(m_http, data, size);
+    if (status == HTTP_STATUS_CONTINUE) {
+        return true;
+    }
+    const int code = errno;
+    if (m_timedOut) {
+        return false; // lastError() says so
+    }
+    if (status == HTTP_STATUS_ERROR) {
+        // The server may have answered before it closed the connection (a
+        // full spool refuses the rest of a document): its answer waits to be
+        // read, and it is the cause; without one, the system's reason is.
+        ippDelete(cupsGetResponse(m_http, "/"));
+        const http_status_t answer = httpGetStatus(m_http);
+        m_writeFailure = answer >= HTTP_STATUS_BAD_REQUEST ? QString::fromUtf8(httpStatus(answer))
+                                                           : systemReason(code);
+    } else {
+        m_writeFailure = QString::fromUtf8(httpStatus(status));
+    }
+    return false;
 }
 
 // The library's own look-ups (named queue, list of queues) fall back to a

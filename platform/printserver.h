@@ -28,8 +28,14 @@ public:
     const QString& name() const { return m_name; }
 
     // Why the last request on the connection failed, in the operator's
-    // words: the server did not answer in time, or its own reason.
+    // words: the server did not answer in time, its own answer, or the
+    // system's reason the connection broke.
     QString lastError() const;
+
+    // Sends a piece of the request's data (cupsWriteRequestData); false when
+    // the server refused it or the connection broke, the cause then kept
+    // for lastError().
+    bool writeRequestData(const char* data, size_t size);
 
     // The names of the server's print queues in its order; raises
     // plat::Exception when the server does not answer.
@@ -48,6 +54,7 @@ private:
     http_t* m_http = nullptr;
     QString m_name;
     bool m_timedOut = false;
+    QString m_writeFailure;
 };
 
 // The installed printers, asked of the print server with a bounded wait.

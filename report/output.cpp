@@ -19,6 +19,8 @@
 
 #include <xlsxwriter.h>
 
+#include <memory>
+
 namespace report {
 namespace {
 
@@ -118,9 +120,12 @@ bool writePdf(const PreparedReport& prepared, QIODevice& device, int dpi,
             return false;
         }
         joiner.append(part);
+        if (joiner.refused()) {
+            return false;
+        }
     }
     joiner.finish();
-    return true;
+    return !joiner.refused();
 }
 
 void writePdf(const PreparedReport& prepared, QIODevice& device, int dpi) {
@@ -138,7 +143,39 @@ void exportPdf(const PreparedReport& prepared, const QString& path) {
     }
 }
 
+namespace {
+
+// The longest text a cell takes, in characters; longer ones the sheet refuses.
+constexpr int kCellTextMax = 32767;
+
+struct WorkbookFree {
+    void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+};
+
+// Why the sheet did not take a cell, naming the limit it runs into.
+QString cellRefused(lxw_error rc, lxw_row_t row, const QString& object, const QString& text) {
+    if (rc == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
+        const QString where =
+            row == 0 ? QStringLiteral("标题行") : QStringLiteral("第%1个标签").arg(row);
+        return QStringLiteral("%1的[%2]有%3个字符, 超过了单元格最多%4个字符的限制")
+            .arg(where, object, QString::number(text.toUcs4().size()),
+                 QString::number(kCellTextMax));
+    }
+    return QString::fromLatin1(lxw_strerror(rc));
+}
+
+} // namespace
+
 void exportXlsx(const PreparedReport& prepared, const QString& path) {
+    // One row for the names above the labels' rows: a report that the sheet
+    // cannot hold whole is not exported at all.
+    if (prepared.labelCount() > LXW_ROW_MAX - 1) {
+        throw plat::Exception(
+            QStringLiteral("无法写入Excel文件[%1]: 共%2个标签, 超过了工作表最多%3行的限制"
+                           "(一行标题, 最多%4个标签)")
+                .arg(path, QString::number(prepared.labelCount()), QString::number(LXW_ROW_MAX),
+                     QString::number(LXW_ROW_MAX - 1)));
+    }
     const ReportTemplate& tpl = prepared.reportTemplate();
     std::vector<size_t> columns;
     for (size_t i = 0; i < tpl.objects.size(); ++i) {
@@ -162,27 +199,36 @@ void exportXlsx(const PreparedReport& prepared, const QString& path) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = workPath.data();
-    lxw_workbook* workbook = workbook_new_opt(scratch.constData(), &options);
+    std::unique_ptr<lxw_workbook, WorkbookFree> workbook(
+        workbook_new_opt(scratch.constData(), &options));
     if (!workbook) {
         throw plat::Exception(QStringLiteral("无法写入Excel文件[%1]").arg(path));
     }
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-    const auto put = [&](lxw_row_t row, lxw_col_t col, const QString& text) {
-        worksheet_write_string(sheet, row, col, text.toUtf8().constData(), nullptr);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), nullptr);
+    // A cell the sheet refuses would be missing from the file without a word.
+    const auto put = [&](lxw_row_t row, size_t c, const QString& text) {
+        const lxw_error rc = worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c),
+                                                    text.toUtf8().constData(), nullptr);
+        if (rc != LXW_NO_ERROR) {
+            throw plat::Exception(
+                QStringLiteral("无法写入Excel文件[%1]: %2")
+                    .arg(path, cellRefused(rc, row, tpl.objects[columns[c]]->name, text)));
+        }
     };
     for (size_t c = 0; c < columns.size(); ++c) {
-        put(0, static_cast<lxw_col_t>(c), tpl.objects[columns[c]]->name);
+        put(0, c, tpl.objects[columns[c]]->name);
     }
     lxw_row_t row = 1;
     for (int p = 0; p < prepared.pageCount(); ++p) {
         for (const PreparedLabel& label : prepared.page(p)) {
             for (size_t c = 0; c < columns.size(); ++c) {
-                put(row, static_cast<lxw_col_t>(c), label.values[columns[c]]);
+                put(row, c, label.values[columns[c]]);
             }
             ++row;
         }
     }
-    const lxw_error rc = workbook_close(workbook);
+    // Closing frees the workbook, whatever it returns.
+    const lxw_error rc = workbook_close(workbook.release());
     if (rc != LXW_NO_ERROR) {
         throw plat::Exception(QStringLiteral("无法写入Excel文件[%1]: %2")
                                   .arg(path, QString::fromLatin1(lxw_strerror(rc))));

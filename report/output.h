@@ -44,7 +44,8 @@ JobDocument rasterDocument(const PreparedReport& prepared, int dpi, PageTurn tur
 // pageDone is told after each page and stops the document when it returns
 // false (the result is false then). A long document is made in parts of a
 // few hundred pages joined into one (PdfJoiner), so that its memory does not
-// grow with its pages.
+// grow with its pages; it stops, false, at the first part the device
+// refuses, whose owner knows why.
 bool writePdf(const PreparedReport& prepared, QIODevice& device, int dpi, const PageDone& pageDone);
 void writePdf(const PreparedReport& prepared, QIODevice& device, int dpi = 600);
 // Writes the pages as a PDF file, replacing it in one step.

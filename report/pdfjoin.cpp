@@ -5,13 +5,21 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace report {
 namespace {
 
 [[noreturn]] void fail(const QString& why) {
     throw plat::Exception(QStringLiteral("无法生成PDF: %1").arg(why));
+}
+
+// A write to the temporary file failed. A short write leaves the file
+// without an error of its own, and the system's reason in errno.
+[[noreturn]] void failWrite(const QFileDevice& file, int code) {
+    fail(code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file.errorString());
 }
 
 [[noreturn]] void malformed() {
@@ -210,7 +218,9 @@ PdfJoiner::PdfJoiner(QIODevice& out)
 }
 
 void PdfJoiner::write(const char* data, qsizetype size) {
-    m_out.write(data, size);
+    if (!m_refused && m_out.write(data, size) != size) {
+        m_refused = true;
+    }
     m_written += size;
 }
 
@@ -314,12 +324,18 @@ void PdfJoiner::append(const QByteArray& part) {
         write(part.constData() + stream, end - stream);
     }
 
+    // A part the device did not take whole ends the document: its positions
+    // are of no use, and the owner's reason comes first.
+    if (m_refused) {
+        return;
+    }
     QByteArray lines;
     for (qint64 position : written) {
         lines.append(xrefLine(position));
     }
+    errno = 0;
     if (m_xrefLines.write(lines) != lines.size()) {
-        fail(m_xrefLines.errorString());
+        failWrite(m_xrefLines, errno);
     }
     m_branches.push_back(numbers[branch]);
     m_objects = next;
@@ -350,7 +366,14 @@ void PdfJoiner::finish() {
     }
     table.append("4 " + QByteArray::number(m_objects - 3) + '\n');
     write(table);
-    if (!m_xrefLines.flush() || !m_xrefLines.seek(0)) {
+    if (m_refused) {
+        return;
+    }
+    errno = 0;
+    if (!m_xrefLines.flush()) {
+        failWrite(m_xrefLines, errno);
+    }
+    if (!m_xrefLines.seek(0)) {
         fail(m_xrefLines.errorString());
     }
     QByteArray piece(64 * 1024, Qt::Uninitialized);

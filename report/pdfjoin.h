@@ -17,19 +17,23 @@ namespace report {
 // document's; the positions wait in a temporary file as cross-reference
 // lines until finish() writes the table. Raises plat::Exception for a part
 // that is not laid out as QPdfWriter writes it and when the temporary file
-// cannot be written. What the device refuses is left to its owner to see.
+// cannot be written, with the system's reason. Once the device refuses a
+// write, nothing more goes to it and the part at hand is dropped (refused()
+// says so); why it refused is left to its owner to say.
 class PdfJoiner {
 public:
     explicit PdfJoiner(QIODevice& out);
 
     void append(const QByteArray& part);
     void finish();
+    bool refused() const { return m_refused; }
 
 private:
     void write(const char* data, qsizetype size);
     void write(const QByteArray& data) { write(data.constData(), data.size()); }
 
     QIODevice& m_out;
+    bool m_refused = false;
     qint64 m_written = 0;
     QTemporaryFile m_xrefLines;
     QByteArray m_info;           // the first part's document information

@@ -93,8 +93,8 @@ bool sendJob(const JobTicket& ticket, const JobDocument& document, const PageDon
     }
     // The document arrives in many small writes; each hand-over to the
     // server costs a check of the connection, so it goes in pieces.
-    plat::PieceDevice stream([http = server.http()](const char* data, qsizetype size) {
-        return cupsWriteRequestData(http, data, static_cast<size_t>(size)) == HTTP_STATUS_CONTINUE;
+    plat::PieceDevice stream([&server](const char* data, qsizetype size) {
+        return server.writeRequestData(data, static_cast<size_t>(size));
     });
     bool stopped = false;
     document.write(stream, [&](int pages) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+
 using namespace drosseltest;
 using testsupport::printJobs;
 using testsupport::runCupsCommand;
@@ -133,6 +135,27 @@ TEST(DrosselHandOver, AServerStoppedDuringThePrintEndsItWithItsMessage) {
     EXPECT_TRUE(failure->contains(QStringLiteral("打印机[%1]").arg(own.printer().printer)))
         << failure->toStdString();
     EXPECT_TRUE(testsupport::pdfFiles(own.printer()).isEmpty());
+}
+
+// The server's spool fills up while the document streams in: it refuses the
+// rest, and the print ends with the server's answer as the reason, whether it
+// comes while the document is sent or when it is finished.
+TEST(DrosselHandOver, ASpoolThatFillsUpEndsThePrintWithTheServersAnswer) {
+    QUENBY_NEED_PRINTER(shared);
+    testsupport::OwnCupsServer own(64 * 1024);
+    ASSERT_TRUE(own.started());
+    auto data = manyItems(200);
+    const auto failure = print(own.printer().printer, 1, *data);
+    ASSERT_TRUE(failure.has_value()) << "the print reported success";
+    const QString tooLarge = QString::fromUtf8(httpStatus(HTTP_STATUS_REQUEST_TOO_LARGE));
+    const QString printer = own.printer().printer;
+    const QStringList expected{
+        QStringLiteral("打印作业在发送到打印机[%1]时中断: %2").arg(printer, tooLarge),
+        QStringLiteral("打印机[%1]没有完成打印作业: %2").arg(printer, tooLarge)};
+    EXPECT_TRUE(expected.contains(*failure)) << failure->toStdString();
+    const auto jobs = printJobs(printer);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs.back().state, IPP_JSTATE_CANCELED);
 }
 
 TEST(DrosselHandOver, AServerThatNeverAnswersEndsThePrintAfterAFewSeconds) {

@@ -1,4 +1,5 @@
 #include "report/output.h"
+#include "report/prepare.h"
 #include "report/report.h"
 #include "report/reportdataset.h"
 
@@ -14,9 +15,54 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <sys/resource.h>
+
 using namespace report;
 
 using reporttesting::DefaultLabels;
+
+namespace {
+
+// One text per label, a label per record of a data set of numbers: cheap to
+// make in any number.
+struct TextLabels {
+    TextLabels(int count, const QString& text) {
+        numbers.addFieldDef(QStringLiteral("号"), plat::FieldType::Integer);
+        numbers.createDataSet();
+        numbers.appendRecords(std::vector<plat::FieldValue>(count, plat::FieldValue(int32_t(1))));
+        ds.setUserName(QStringLiteral("号码"));
+        ds.setDataSet(&numbers);
+        ReportTemplate tpl;
+        tpl.dataSet = QStringLiteral("号码");
+        auto name = std::make_unique<TextObject>();
+        name->name = QStringLiteral("名称");
+        name->text = text;
+        tpl.objects.push_back(std::move(name));
+        prepared.emplace(prepareReport(tpl, {&ds}));
+    }
+
+    plat::DataSet numbers;
+    ReportDataSet ds;
+    std::optional<PreparedReport> prepared;
+};
+
+// Writes contents to path, as a file that an export replaces.
+void writeOldFile(const QString& path, const QByteArray& contents) {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(contents);
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 TEST(Output, PdfHasOneLabelPagePerRecordWithTextAndScannableBarcodes) {
     DefaultLabels labels;
@@ -130,6 +176,35 @@ TEST(Output, EveryLabelOfASheetTurnedToLandscapeScans) {
     EXPECT_EQ(decoded, expected);
 }
 
+// A file size limit stops the PDF part-way: the export names the system's
+// reason, and the file that was there stays as it was. (A long document's
+// parts, PdfJoin.)
+TEST(Output, APdfStoppedByAFileSizeLimitNamesTheSystemsReason) {
+    const DefaultLabels labels;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+    writeOldFile(pdf, "an older file");
+
+    rlimit unlimited{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = unlimited;
+    limited.rlim_cur = 8 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString message;
+    try {
+        exportPdf(*labels.report.prepared(), pdf);
+    } catch (const plat::Exception& e) {
+        message = e.message();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(message, QStringLiteral("无法写入PDF文件[%1]: %2")
+                           .arg(pdf, QString::fromLocal8Bit(std::strerror(EFBIG))));
+    EXPECT_EQ(contentsOf(pdf), QByteArray("an older file"));
+}
+
 TEST(Output, XlsxHasAHeaderRowAndOneRowPerLabel) {
     DefaultLabels labels;
     QTemporaryDir dir;
@@ -155,6 +230,38 @@ TEST(Output, XlsxHasAHeaderRowAndOneRowPerLabel) {
 
     EXPECT_THROW(exportXlsx(*labels.report.prepared(), dir.filePath(QStringLiteral("no/x.xlsx"))),
                  plat::Exception);
+}
+
+// What the sheet cannot hold: more labels than its rows below the names, a
+// text longer than a cell takes. Nothing is exported then, and the file that
+// was there stays as it was.
+TEST(Output, AnXlsxBeyondTheSheetsLimitsIsRefusedAndTheOldFileStays) {
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("labels.xlsx"));
+    writeOldFile(xlsx, "an older file");
+    const auto exportMessage = [&](const TextLabels& labels) {
+        try {
+            exportXlsx(*labels.prepared, xlsx);
+        } catch (const plat::Exception& e) {
+            return e.message();
+        }
+        return QString();
+    };
+
+    EXPECT_EQ(exportMessage(TextLabels(1048576, QStringLiteral("x"))),
+              QStringLiteral("无法写入Excel文件[%1]: 共1048576个标签, "
+                             "超过了工作表最多1048576行的限制(一行标题, 最多1048575个标签)")
+                  .arg(xlsx));
+    // A cell holds 32767 characters, a Chinese one counting as one.
+    const QChar hong(0x5B8F);
+    EXPECT_EQ(exportMessage(TextLabels(1, QString(32768, hong))),
+              QStringLiteral("无法写入Excel文件[%1]: 第1个标签的[名称]有32768个字符, "
+                             "超过了单元格最多32767个字符的限制")
+                  .arg(xlsx));
+    EXPECT_EQ(contentsOf(xlsx), QByteArray("an older file"));
+
+    EXPECT_EQ(exportMessage(TextLabels(1, QString(32767, hong))), QString());
+    EXPECT_EQ(reporttesting::xlsxCells(xlsx).value(QStringLiteral("A2")), QString(32767, hong));
 }
 
 TEST(Output, TheMediaIsTheLabelAsDrawnAndANamedPaperUpright) {

@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
 using report::PdfJoiner;
 
 namespace {
@@ -166,4 +171,44 @@ TEST(PdfJoin, WhatIsNotAPartIsRefusedWithTheSystemsMessage) {
             EXPECT_EQ(e.message(), QStringLiteral("无法生成PDF: 分段生成的PDF结构无法识别"));
         }
     }
+}
+
+// A device that takes no more ends the join at once, without a failure of the
+// joiner's own: its owner knows why. The joiner's own temporary file that
+// takes no more (here a file size limit) names the system's reason.
+TEST(PdfJoin, AWriteThatFailsStopsTheJoinOrNamesTheSystemsReason) {
+    const QByteArray a = part(QStringLiteral("A"), 3, false);
+    const QByteArray b = part(QStringLiteral("B"), 1, true);
+
+    QByteArray nothing;
+    QBuffer full(&nothing);
+    full.open(QIODevice::ReadOnly);
+    PdfJoiner stopped(full);
+    stopped.append(a);
+    EXPECT_TRUE(stopped.refused());
+    EXPECT_NO_THROW(stopped.append(b));
+
+    QByteArray out;
+    QBuffer memory(&out);
+    memory.open(QIODevice::WriteOnly);
+    PdfJoiner joiner(memory);
+    rlimit unlimited{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = unlimited;
+    limited.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString message;
+    try {
+        joiner.append(a);
+        joiner.append(b);
+        joiner.finish();
+    } catch (const plat::Exception& e) {
+        message = e.message();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(joiner.refused());
+    EXPECT_EQ(message,
+              QStringLiteral("无法生成PDF: %1").arg(QString::fromLocal8Bit(std::strerror(EFBIG))));
 }

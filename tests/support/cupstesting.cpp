@@ -1,5 +1,6 @@
 #include "cupstesting.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -7,7 +8,11 @@
 
 #include <cups/cups.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 
 namespace testsupport {
 namespace {
@@ -103,10 +108,34 @@ UseCupsServer::~UseCupsServer() {
 }
 
 OwnCupsServer::OwnCupsServer()
+    : OwnCupsServer(0) {}
+
+OwnCupsServer::OwnCupsServer(qint64 spoolFree)
     : m_dir(std::make_unique<QTemporaryDir>()) {
-    if (!m_dir->isValid() ||
-        !runScript({QStringLiteral("start"), m_dir->path(), QStringLiteral("cups")})) {
+    if (!m_dir->isValid()) {
         return;
+    }
+    // The server's spool folder, which test-servers leaves as it finds it.
+    const QString spool = m_dir->filePath(QStringLiteral("cups/spool"));
+    if (spoolFree > 0) {
+        if (!QDir().mkpath(spool) || ::mount("tmpfs", QFile::encodeName(spool).constData(), "tmpfs",
+                                             MS_NOSUID | MS_NODEV, "size=8m") != 0) {
+            ADD_FAILURE() << "cannot mount a spool: " << std::strerror(errno);
+            return;
+        }
+        m_spoolMount = QFile::encodeName(spool);
+    }
+    if (!runScript({QStringLiteral("start"), m_dir->path(), QStringLiteral("cups")})) {
+        return;
+    }
+    if (spoolFree > 0) {
+        struct statvfs disk {};
+        QFile filler(spool + QStringLiteral("/filler"));
+        if (::statvfs(m_spoolMount.constData(), &disk) != 0 || !filler.open(QIODevice::WriteOnly) ||
+            filler.write(QByteArray(qint64(disk.f_bavail * disk.f_frsize) - spoolFree, '\0')) < 0) {
+            ADD_FAILURE() << "cannot fill the spool";
+            return;
+        }
     }
     QFile env(m_dir->filePath(QStringLiteral("env.sh")));
     env.open(QIODevice::ReadOnly);
@@ -130,6 +159,11 @@ OwnCupsServer::OwnCupsServer()
 
 OwnCupsServer::~OwnCupsServer() {
     m_use.reset();
+    // Detached at once, gone once the server has let go of it, so that the
+    // server's folder can be removed.
+    if (!m_spoolMount.isEmpty()) {
+        ::umount2(m_spoolMount.constData(), MNT_DETACH);
+    }
     runScript({QStringLiteral("stop"), m_dir->path()});
 }
 

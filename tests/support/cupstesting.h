@@ -48,6 +48,10 @@ private:
 class OwnCupsServer {
 public:
     OwnCupsServer();
+    // With its spool (where the server keeps the documents of its jobs) on a
+    // file system of its own that has only that many bytes free once the
+    // server runs: a larger job fills it.
+    explicit OwnCupsServer(qint64 spoolFree);
     ~OwnCupsServer();
     OwnCupsServer(const OwnCupsServer&) = delete;
     OwnCupsServer& operator=(const OwnCupsServer&) = delete;
@@ -59,6 +63,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_spoolMount;
     PrintServer m_printer;
     QString m_pid;
     std::unique_ptr<UseCupsServer> m_use;

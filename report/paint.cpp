@@ -3,10 +3,38 @@
 #include "prepare.h"
 #include "reporttemplate.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 
+#include <cmath>
+#include <numbers>
+
 namespace report {
+namespace {
+
+// Emboldening widens every stroke of a glyph by a 24th of the em, half of
+// it on each side, as Qt's own (FreeType's) does, so that bold looks the
+// same whoever makes it.
+constexpr double kEmboldening = 1.0 / 24;
+
+// Qt's FreeType engine emboldens a face without a bold style by itself on
+// raster devices (the screen, label printer pages), for glyphs under this
+// many pixels only.
+constexpr double kLargestGlyphQtEmboldens = 64;
+
+// The directions around the glyphs in which they are drawn once more to
+// embolden them.
+constexpr int kEmboldeningSteps = 8;
+
+bool hasBoldFace(const QFont& font) {
+    const QFontInfo info(font);
+    return QFontDatabase::weight(info.family(), info.styleName()) >= QFont::Bold;
+}
+
+} // namespace
 
 QRectF PaintContext::toUnits(const QRectF& mm) const {
     return QRectF(origin.x() + mm.x() * unitsPerMm, origin.y() + mm.y() * unitsPerMm,
@@ -26,6 +54,31 @@ QFont PaintContext::font(const QPainter& painter, const QString& family, double 
     const double dpi = painter.device()->logicalDpiY();
     font.setPointSizeF(std::max(0.1, points * 25.4 / 72.0 * unitsPerMm * 72.0 / dpi));
     return font;
+}
+
+void paintText(QPainter& painter, const QRectF& box, int flags, const QString& text,
+               const QFont& font) {
+    const double emPixels = font.pointSizeF() * painter.device()->logicalDpiY() / 72.0;
+    const bool qtEmboldens = painter.paintEngine()->type() == QPaintEngine::Raster &&
+                             emPixels < kLargestGlyphQtEmboldens;
+    if (!font.bold() || hasBoldFace(font) || qtEmboldens) {
+        painter.setFont(font);
+        painter.drawText(box, flags, text);
+        return;
+    }
+    // The regular glyphs drawn around a small circle, then in their place:
+    // as bold as emboldening makes them, and still text, whose copies lie so
+    // close that a PDF's text reads back once.
+    QFont regular = font;
+    regular.setBold(false);
+    painter.setFont(regular);
+    const double radius = emPixels * kEmboldening / 2;
+    for (int step = 0; step < kEmboldeningSteps; ++step) {
+        const double angle = 2 * std::numbers::pi * step / kEmboldeningSteps;
+        painter.drawText(box.translated(radius * std::cos(angle), radius * std::sin(angle)), flags,
+                         text);
+    }
+    painter.drawText(box, flags, text);
 }
 
 void paintLabel(QPainter& painter, const ReportTemplate& tpl, const std::vector<QString>& values,

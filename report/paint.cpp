@@ -9,9 +9,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 
-#include <cmath>
-#include <numbers>
-
 namespace report {
 namespace {
 
@@ -24,10 +21,6 @@ constexpr double kEmboldening = 1.0 / 24;
 // raster devices (the screen, label printer pages), for glyphs under this
 // many pixels only.
 constexpr double kLargestGlyphQtEmboldens = 64;
-
-// The directions around the glyphs in which they are drawn once more to
-// embolden them.
-constexpr int kEmboldeningSteps = 8;
 
 bool hasBoldFace(const QFont& font) {
     const QFontInfo info(font);
@@ -66,17 +59,15 @@ void paintText(QPainter& painter, const QRectF& box, int flags, const QString& t
         painter.drawText(box, flags, text);
         return;
     }
-    // The regular glyphs drawn around a small circle, then in their place:
-    // as bold as emboldening makes them, and still text, whose copies lie so
-    // close that a PDF's text reads back once.
+    // The regular glyphs drawn at the corners of a small square, then in
+    // their place: widened as emboldening widens them, and still text, whose
+    // copies lie so close that a PDF's text reads back once.
     QFont regular = font;
     regular.setBold(false);
     painter.setFont(regular);
-    const double radius = emPixels * kEmboldening / 2;
-    for (int step = 0; step < kEmboldeningSteps; ++step) {
-        const double angle = 2 * std::numbers::pi * step / kEmboldeningSteps;
-        painter.drawText(box.translated(radius * std::cos(angle), radius * std::sin(angle)), flags,
-                         text);
+    const double half = emPixels * kEmboldening / 2;
+    for (const QPointF corner : {QPointF(-1, -1), QPointF(1, -1), QPointF(-1, 1), QPointF(1, 1)}) {
+        painter.drawText(box.translated(corner * half), flags, text);
     }
     painter.drawText(box, flags, text);
 }

@@ -242,7 +242,7 @@ TEST(PaintText, BoldWithoutABoldFacePrintsAsBoldAsTheScreenDrawsIt) {
         // bold of its own.
         for (int dpi : {96, 203, 600}) {
             EXPECT_NEAR(boldness([&] { return inkOf(draw(text, value, dpi)); }), printedBoldness,
-                        0.12)
+                        0.1 * printedBoldness)
                 << dpi << " dpi";
         }
         // At the same resolution, the print has the ink of the drawing.

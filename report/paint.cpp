@@ -3,10 +3,31 @@
 #include "prepare.h"
 #include "reporttemplate.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 
 namespace report {
+namespace {
+
+// Emboldening widens every stroke of a glyph by a 24th of the em, half of
+// it on each side, as Qt's own (FreeType's) does, so that bold looks the
+// same whoever makes it.
+constexpr double kEmboldening = 1.0 / 24;
+
+// Qt's FreeType engine emboldens a face without a bold style by itself on
+// raster devices (the screen, label printer pages), for glyphs under this
+// many pixels only.
+constexpr double kLargestGlyphQtEmboldens = 64;
+
+bool hasBoldFace(const QFont& font) {
+    const QFontInfo info(font);
+    return QFontDatabase::weight(info.family(), info.styleName()) >= QFont::Bold;
+}
+
+} // namespace
 
 QRectF PaintContext::toUnits(const QRectF& mm) const {
     return QRectF(origin.x() + mm.x() * unitsPerMm, origin.y() + mm.y() * unitsPerMm,
@@ -26,6 +47,29 @@ QFont PaintContext::font(const QPainter& painter, const QString& family, double 
     const double dpi = painter.device()->logicalDpiY();
     font.setPointSizeF(std::max(0.1, points * 25.4 / 72.0 * unitsPerMm * 72.0 / dpi));
     return font;
+}
+
+void paintText(QPainter& painter, const QRectF& box, int flags, const QString& text,
+               const QFont& font) {
+    const double emPixels = font.pointSizeF() * painter.device()->logicalDpiY() / 72.0;
+    const bool qtEmboldens = painter.paintEngine()->type() == QPaintEngine::Raster &&
+                             emPixels < kLargestGlyphQtEmboldens;
+    if (!font.bold() || hasBoldFace(font) || qtEmboldens) {
+        painter.setFont(font);
+        painter.drawText(box, flags, text);
+        return;
+    }
+    // The regular glyphs drawn at the corners of a small square, then in
+    // their place: widened as emboldening widens them, and still text, whose
+    // copies lie so close that a PDF's text reads back once.
+    QFont regular = font;
+    regular.setBold(false);
+    painter.setFont(regular);
+    const double half = emPixels * kEmboldening / 2;
+    for (const QPointF corner : {QPointF(-1, -1), QPointF(1, -1), QPointF(-1, 1), QPointF(1, 1)}) {
+        painter.drawText(box.translated(corner * half), flags, text);
+    }
+    painter.drawText(box, flags, text);
 }
 
 void paintLabel(QPainter& painter, const ReportTemplate& tpl, const std::vector<QString>& values,

@@ -29,6 +29,15 @@ struct PaintContext {
                bool italic) const;
 };
 
+// Draws text into box as QPainter::drawText(box, flags, text) lays it out,
+// in font and the painter's pen. Bold in a font without a bold face looks
+// alike on every device: Qt emboldens such glyphs itself only on raster
+// devices and under 64 pixels, and its PDF engine merely prints each glyph
+// twice side by side, which leaves letters and digits looking regular; so
+// everywhere else the bold is drawn here, as wide as Qt's.
+void paintText(QPainter& painter, const QRectF& box, int flags, const QString& text,
+               const QFont& font);
+
 // Draws one label: every object of the template with its value (values
 // follow the template's objects; objects without a value get an empty text).
 void paintLabel(QPainter& painter, const ReportTemplate& tpl, const std::vector<QString>& values,

@@ -119,9 +119,8 @@ void TextObject::paint(QPainter& painter, const PaintContext& context, const QSt
             font = context.font(painter, fontFamily, points, bold, italic);
         }
     }
-    painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(box, flags, shown);
+    paintText(painter, box, flags, shown, font);
     painter.restore();
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace report;
 
 namespace {
@@ -19,19 +21,20 @@ namespace {
 constexpr double kDpi = 300;
 constexpr double kPerMm = kDpi / 25.4;
 
-QImage blankLabel() {
-    QImage image(qRound(60 * kPerMm), qRound(40 * kPerMm), QImage::Format_RGB32);
-    image.setDotsPerMeterX(qRound(kDpi / 0.0254));
-    image.setDotsPerMeterY(qRound(kDpi / 0.0254));
+QImage blankLabel(double dpi) {
+    QImage image(qRound(60 * dpi / 25.4), qRound(40 * dpi / 25.4), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
     image.fill(Qt::white);
     return image;
 }
 
-QImage draw(const ReportObject& object, const QString& value) {
-    QImage image = blankLabel();
+// An object drawn as the screen and the label printers' raster draw it.
+QImage draw(const ReportObject& object, const QString& value, double dpi = kDpi) {
+    QImage image = blankLabel(dpi);
     QPainter painter(&image);
     PaintContext context;
-    context.unitsPerMm = kPerMm;
+    context.unitsPerMm = dpi / 25.4;
     object.paint(painter, context, value);
     painter.end();
     return image;
@@ -63,14 +66,15 @@ bool inside(const QRectF& inner, const QRectF& outer) {
 }
 
 // Draws an object into a one-page PDF of 60 x 40 mm, as printing does.
-void writePdf(const ReportObject& object, const QString& value, const QString& pdf) {
+void writePdf(const ReportObject& object, const QString& value, const QString& pdf,
+              double dpi = kDpi) {
     QPdfWriter writer(pdf);
-    writer.setResolution(qRound(kDpi));
+    writer.setResolution(qRound(dpi));
     writer.setPageSize(QPageSize(QSizeF(60, 40), QPageSize::Millimeter));
     writer.setPageMargins(QMarginsF());
     QPainter painter(&writer);
     PaintContext context;
-    context.unitsPerMm = kPerMm;
+    context.unitsPerMm = dpi / 25.4;
     object.paint(painter, context, value);
 }
 
@@ -86,13 +90,26 @@ QString drawnText(const ReportObject& object, const QString& value) {
         .remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
-// The printed page of an object, read back from its PDF at 300 dpi in grey.
-QImage printed(const ReportObject& object, const QString& value) {
+// The printed page of an object, read back from its PDF at the resolution
+// it was drawn at, in grey.
+QImage printed(const ReportObject& object, const QString& value, double dpi = kDpi) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
-    writePdf(object, value, pdf);
-    const std::vector<QImage> pages = reporttesting::pdfPageImages(pdf, dir.path(), qRound(kDpi));
+    writePdf(object, value, pdf, dpi);
+    const std::vector<QImage> pages = reporttesting::pdfPageImages(pdf, dir.path(), qRound(dpi));
     return pages.size() == 1 ? pages.front() : QImage();
+}
+
+// The number of pixels of an image that are at least half dark.
+int inkOf(const QImage& image) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    int ink = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        ink += static_cast<int>(
+            std::count_if(line, line + grey.width(), [](uchar v) { return v < 128; }));
+    }
+    return ink;
 }
 
 // The rectangle around the ink of a grey image between the columns first
@@ -196,6 +213,42 @@ TEST(PaintText, CharactersBeyondTheBasicHanBlockPrintAsThemselves) {
     ASSERT_FALSE(drawn.isNull()) << "nothing drawn where the characters belong";
     EXPECT_LT(reporttesting::unmatchedInk(expected, drawn), 0.05);
     EXPECT_LT(reporttesting::unmatchedInk(drawn, expected), 0.05);
+}
+
+TEST(PaintText, BoldWithoutABoldFacePrintsAsBoldAsTheScreenDrawsIt) {
+    // The default template's font has one face only: bold is made from it.
+    TextObject text;
+    ASSERT_EQ(QFontDatabase::styles(text.fontFamily), QStringList{QStringLiteral("Regular")});
+    text.geometry = QRectF(2, 2, 56, 12);
+    text.fontSize = 11;
+    // The ink of the text in bold over its ink in regular.
+    const auto boldness = [&](const auto& ink) {
+        text.bold = false;
+        const double regular = ink();
+        text.bold = true;
+        return ink() / regular;
+    };
+    constexpr double kPrintDpi = 600;
+    for (const QString& value :
+         {QStringLiteral("¥105.30"), QStringLiteral("Shop"), QStringLiteral("宫保鸡丁")}) {
+        SCOPED_TRACE(value.toStdString());
+        // Printed: the PDF as every print draws it, read back at its resolution.
+        const double printedBoldness =
+            boldness([&] { return inkOf(printed(text, value, kPrintDpi)); });
+        EXPECT_GT(printedBoldness, 1.3);
+        // Drawn by the raster engine of the screen at 100 %, of the thermal
+        // printers' pages at 203 dpi, and with glyphs over 64 pixels (a
+        // zoomed preview, a 600 dpi label printer), above which Qt makes no
+        // bold of its own.
+        for (int dpi : {96, 203, 600}) {
+            EXPECT_NEAR(boldness([&] { return inkOf(draw(text, value, dpi)); }), printedBoldness,
+                        0.1 * printedBoldness)
+                << dpi << " dpi";
+        }
+        // At the same resolution, the print has the ink of the drawing.
+        const int drawnInk = inkOf(draw(text, value, kPrintDpi));
+        EXPECT_NEAR(inkOf(printed(text, value, kPrintDpi)), drawnInk, 0.05 * drawnInk);
+    }
 }
 
 TEST(PaintText, RotationTurnsTheTextWithinItsBox) {

@@ -4,6 +4,7 @@
 
 #include "cupstesting.h"
 #include "labelstream.h"
+#include "testfiles.h"
 #include "tests/report/reporttesting.h"
 #include "tests/report/xlsxreading.h"
 #include "testservers.h"
@@ -186,15 +187,9 @@ TEST(DrosselPrint, ALabelLargerThanThePageIsRefusedBeforeAnythingPrints) {
     auto data = threeItems();
     QTemporaryDir dir;
     const QString tpl = dir.filePath(QStringLiteral("wide.fr3"));
-    QFile original(kDefaultTemplate);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    QByteArray content = original.readAll();
+    QByteArray content = readFile(kDefaultTemplate);
     ASSERT_TRUE(content.contains("<Labels width=\"40\""));
-    content.replace("<Labels width=\"40\"", "<Labels width=\"10000\"");
-    QFile wide(tpl);
-    ASSERT_TRUE(wide.open(QIODevice::WriteOnly));
-    wide.write(content);
-    wide.close();
+    writeFile(tpl, content.replace("<Labels width=\"40\"", "<Labels width=\"10000\""));
     const QString refusal = QStringLiteral("标签(10000 x 30 mm)放不进页面的可打印区域(纸张减去页边"
                                            "距后为 40 x 30 mm), 一个标签也放不下");
     const auto call = [&](const char* exportName) {

@@ -108,17 +108,10 @@ TEST(Output, ALongPdfHasEveryLabelInOrderAcrossItsParts) {
         items.push_back({QString::number(100000 + i), QStringLiteral("宫保鸡丁"),
                          QStringLiteral("大份"), QStringLiteral("B%1").arg(i), 125000});
     }
-    const auto data = reporttesting::labelDataSet(items);
-    ReportDataSet ds;
-    ds.setUserName(QStringLiteral("条码打印"));
-    ds.setDataSet(data.get());
-    Report report;
-    report.dataSets().append(&ds);
-    report.loadFromFile(testsupport::sourceDir() + QStringLiteral("/report/Quenby.fr3"));
-    report.prepareReport();
+    const DefaultLabels labels(items);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
-    exportPdf(*report.prepared(), pdf);
+    exportPdf(*labels.report.prepared(), pdf);
 
     EXPECT_EQ(testsupport::pdfPageCount(pdf), 1001);
     for (int page : {1, 500, 501, 1000, 1001}) {
@@ -150,13 +143,8 @@ TEST(Output, EveryLabelOfASheetTurnedToLandscapeScans) {
             {QString::number(i), QStringLiteral("宫保鸡丁"), QStringLiteral("大份"), code, 125000});
         expected << QStringLiteral("CODE-128:") + code;
     }
-    const auto data = reporttesting::labelDataSet(items);
-    ReportDataSet ds;
-    ds.setUserName(QStringLiteral("条码打印"));
-    ds.setDataSet(data.get());
-    Report report;
-    report.dataSets().append(&ds);
-    report.loadFromFile(testsupport::sourceDir() + QStringLiteral("/report/Quenby.fr3"));
+    DefaultLabels labels(items);
+    Report& report = labels.report;
     PageSettings& page = report.content().page;
     page.applyPaperName(QStringLiteral("A4"));
     page.orientation = QPageLayout::Landscape;

@@ -244,15 +244,7 @@ TEST_F(WindowTest, ASaveKeepsTheBytesOfAListFileThatCannotBeReadBesideIt) {
         if (!c.file.isNull()) {
             writeFile(listPath(), c.file);
         }
-        QString message;
-        GuiScript script;
-        script.onModal<TfrmMessageDialogView>([&message](TfrmMessageDialogView* d) {
-            message = d->Label_Caption->text();
-            d->BitBtn_1->click();
-        });
-        script.start();
-        QTest::mouseClick(w.Btn_Save, Qt::LeftButton);
-        EXPECT_EQ(message, c.message) << c.name;
+        EXPECT_EQ(saveByButton(w), c.message) << c.name;
         if (!c.kept.isEmpty()) {
             EXPECT_EQ(fileBytes(c.kept), c.file) << c.name;
         }

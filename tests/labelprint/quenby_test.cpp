@@ -289,11 +289,7 @@ TEST_F(StartUpTest, EveryRowComesBackAsTheCatalogueObjectItWasSavedFrom) {
     ASSERT_EQ(QSet<QString>(saved.begin(), saved.end()).size(), 7)
         << saved.join(u' ').toStdString();
 
-    GuiScript save;
-    save.onModal<TfrmMessageDialogView>([](TfrmMessageDialogView* d) { d->BitBtn_1->click(); });
-    save.start();
-    QTest::mouseClick(w.Btn_Save, Qt::LeftButton);
-    EXPECT_TRUE(save.finished());
+    EXPECT_EQ(saveByButton(w), QStringLiteral("保存成功"));
 
     const auto reconnect = [&w] {
         GuiScript script;
@@ -449,15 +445,7 @@ TEST_F(StartUpTest, ATruncatedListFileIsNamedAtStartUpAndKeptAsideByTheNextSave)
 
     // "保存" writes the list, and the bytes that could not be read stay on
     // disk under the name its message gives.
-    QString message;
-    GuiScript save;
-    save.onModal<TfrmMessageDialogView>([&message](TfrmMessageDialogView* d) {
-        message = d->Label_Caption->text();
-        d->BitBtn_1->click();
-    });
-    save.start();
-    QTest::mouseClick(w.Btn_Save, Qt::LeftButton);
-    EXPECT_TRUE(save.finished());
+    const QString message = saveByButton(w);
     const QString kept = listPath() + QStringLiteral(".bak");
     EXPECT_EQ(message, QStringLiteral("保存成功。原打印列表文件[%1]无法读取, 其内容已另存为[%2]。")
                            .arg(listPath(), kept));

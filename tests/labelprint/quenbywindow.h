@@ -1,5 +1,7 @@
 #pragma once
 
+#include "guiscript.h"
+#include "labelprint/messagedialog_view.h"
 #include "labelprint/quenby.h"
 #include "labelprint/reportlistview.h"
 #include "programfolder.h"
@@ -10,6 +12,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +28,20 @@ inline QStringList rowsOf(const TfrmQuenby& AWindow) {
         rows << QStringLiteral("%1x%2").arg(row.Item()->ItemCode()).arg(row.PrintCount());
     }
     return rows;
+}
+
+// Clicks "保存" and answers its message: the message's text, empty when none
+// showed.
+inline QString saveByButton(TfrmQuenby& AWindow) {
+    QString message;
+    testsupport::GuiScript script;
+    script.onModal<TfrmMessageDialogView>([&message](TfrmMessageDialogView* d) {
+        message = d->Label_Caption->text();
+        d->BitBtn_1->click();
+    });
+    script.start();
+    QTest::mouseClick(AWindow.Btn_Save, Qt::LeftButton);
+    return message;
 }
 
 // The main window in the test program's folder: no configuration file at

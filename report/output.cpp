@@ -20,6 +20,7 @@
 #include <xlsxwriter.h>
 
 #include <memory>
+#include <optional>
 
 namespace report {
 namespace {
@@ -77,13 +78,13 @@ bool printPages(const PreparedReport& prepared, const QString& printer, const QS
     }
     const ReportTemplate& tpl = prepared.reportTemplate();
     plat::PrintServer server;
-    const int dpi = rasterResolution(server, printer);
     const QueueMedia media = queueMedia(server, printer, mediaOf(tpl));
+    const std::optional<RasterJob> raster = rasterJob(server, printer, media, copies);
     const JobTicket ticket{printer, title, copies, media.name};
     const PageTurn turn =
         media.sizeMm == tpl.page.pageSize() ? PageTurn::None : PageTurn::QuarterLeft;
-    return submitJob(ticket, dpi > 0 ? rasterDocument(prepared, dpi, turn) : pdfDocument(prepared),
-                     pageDone);
+    return submitJob(
+        ticket, raster ? rasterDocument(prepared, *raster, turn) : pdfDocument(prepared), pageDone);
 }
 
 JobDocument pdfDocument(const PreparedReport& prepared) {
@@ -93,15 +94,16 @@ JobDocument pdfDocument(const PreparedReport& prepared) {
                        }};
 }
 
-JobDocument rasterDocument(const PreparedReport& prepared, int dpi, PageTurn turn) {
-    return JobDocument{
-        QStringLiteral("application/vnd.cups-raster"),
-        [&prepared, dpi, turn](QIODevice& job, const PageDone& pageDone) {
-            return writeCupsRaster(
-                prepared, dpi,
-                [&job](const char* data, qsizetype size) { return job.write(data, size) == size; },
-                pageDone, turn);
-        }};
+JobDocument rasterDocument(const PreparedReport& prepared, const RasterJob& job, PageTurn turn) {
+    return JobDocument{QStringLiteral("application/vnd.cups-raster"),
+                       [&prepared, job, turn](QIODevice& device, const PageDone& pageDone) {
+                           return writeCupsRaster(
+                               prepared, job,
+                               [&device](const char* data, qsizetype size) {
+                                   return device.write(data, size) == size;
+                               },
+                               pageDone, turn);
+                       }};
 }
 
 bool writePdf(const PreparedReport& prepared, QIODevice& device, int dpi,

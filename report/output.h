@@ -21,24 +21,26 @@ QSizeF mediaOf(const ReportTemplate& tpl);
 
 // Hands the pages to the named print queue as one job with the job name,
 // the copies and the queue's media for the template (queueMedia, before any
-// job exists): as CUPS raster at the queue's resolution when its driver
-// takes 1-bit black raster (the thermal label printers), so that every dot
-// arrives as drawn, else as PDF. A page goes onto media of the other shape
-// (a landscape page on upright paper, a page the queue takes only the other
-// way round) turned, in the raster here as the print server turns a PDF.
-// pageDone is told after each page; false from it cancels the job, and the
-// result is false. Raises plat::Exception for a copy count below 1, for a
-// page that fits no media of the queue either way round, and for every
-// failure of the hand-over, naming the printer. A report without pages
-// prints nothing.
+// job exists): as CUPS raster when its driver takes 1-bit black raster (the
+// thermal label printers, black and white lasers), made as CUPS's own
+// rasterisers make it for that queue (rasterJob: its resolution, printable
+// area, copies and driver settings), so that every dot arrives as drawn and
+// the driver sends what it sends for the same page through CUPS; else as
+// PDF. A page goes onto media of the other shape (a landscape page on
+// upright paper, a page the queue takes only the other way round) turned, in
+// the raster here as the print server turns a PDF. pageDone is told after
+// each page; false from it cancels the job, and the result is false. Raises
+// plat::Exception for a copy count below 1, for a page that fits no media of
+// the queue either way round, and for every failure of the hand-over, naming
+// the printer. A report without pages prints nothing.
 bool printPages(const PreparedReport& prepared, const QString& printer, const QString& title,
                 int copies, const PageDone& pageDone);
 
 // The pages as a PDF document for a print job, at printer resolution.
 JobDocument pdfDocument(const PreparedReport& prepared);
-// The pages as CUPS raster at dpi, each turned as asked, for a queue whose
-// driver takes it.
-JobDocument rasterDocument(const PreparedReport& prepared, int dpi, PageTurn turn);
+// The pages as CUPS raster for a queue whose driver takes it, each turned
+// as asked.
+JobDocument rasterDocument(const PreparedReport& prepared, const RasterJob& job, PageTurn turn);
 
 // Writes the pages as PDF to device, at the given resolution, page by page:
 // pageDone is told after each page and stops the document when it returns

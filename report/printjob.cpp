@@ -19,8 +19,8 @@ struct DestInfoFree {
     void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
 };
 
-// Sizes closer than this (hundredths of a millimetre) are the same paper.
-constexpr int kMediaTolerance = 50;
+// kMediaToleranceMm in the hundredths of a millimetre that CUPS gives sizes in.
+constexpr int kMediaTolerance = static_cast<int>(kMediaToleranceMm * 100);
 
 // The queue's name for media of width x length (hundredths of a millimetre,
 // the width across the feed): its own name for a paper of that size, else

@@ -22,6 +22,9 @@ struct JobTicket {
     QByteArray media; // the queue's name for the media (queueMedia)
 };
 
+// Media sizes closer than this are the same paper.
+inline constexpr double kMediaToleranceMm = 0.5;
+
 // Media that a print queue takes: its name there and its size in mm, the
 // width across the feed x the length along it.
 struct QueueMedia {

@@ -7,12 +7,13 @@
 
 #include <cups/ppd.h>
 
+#include <cmath>
 #include <ctime>
 #include <memory>
 
 // CUPS marks its PPD interface deprecated, but the label drivers it ships are
 // PPD drivers, and their PPD file is the one place that states which input
-// they take.
+// they take and how the page header for them is made.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace report {
@@ -22,21 +23,42 @@ struct PpdCloser {
     void operator()(ppd_file_t* ppd) const { ppdClose(ppd); }
 };
 
+// Options of a job, freed with it.
+struct JobOptions {
+    int count = 0;
+    cups_option_t* options = nullptr;
+    ~JobOptions() { cupsFreeOptions(count, options); }
+};
+
 // Whether a filter line of the PPD (cupsFilter or cupsFilter2) takes CUPS
 // raster: its first word is the input type.
 bool takesRaster(const char* filter) {
     return QByteArray(filter).startsWith("application/vnd.cups-raster ");
 }
 
+// Whether the program's pages fit the header: media of the job's size, one
+// bit of black per dot, at one resolution across and along, which is what
+// pageBitmap draws.
+bool fitsPages(const cups_page_header2_t& header, const QSizeF& mediaMm) {
+    const double mmPerPoint = 25.4 / 72;
+    return std::abs(header.cupsPageSize[0] * mmPerPoint - mediaMm.width()) <= kMediaToleranceMm &&
+           std::abs(header.cupsPageSize[1] * mmPerPoint - mediaMm.height()) <= kMediaToleranceMm &&
+           header.cupsBitsPerColor == 1 && header.cupsBitsPerPixel == 1 &&
+           header.cupsColorSpace == CUPS_CSPACE_K && header.cupsColorOrder == CUPS_ORDER_CHUNKED &&
+           header.HWResolution[0] > 0 && header.HWResolution[0] == header.HWResolution[1] &&
+           header.cupsWidth > 0 && header.cupsHeight > 0;
+}
+
 } // namespace
 
-int rasterResolution(plat::PrintServer& server, const QString& printer) {
+std::optional<RasterJob> rasterJob(plat::PrintServer& server, const QString& printer,
+                                   const QueueMedia& media, int copies) {
     char path[1024] = "";
     time_t modified = 0;
     const http_status_t status =
         cupsGetPPD3(server.http(), printer.toUtf8().constData(), &modified, path, sizeof path);
     if (status == HTTP_STATUS_NOT_FOUND) {
-        return 0;
+        return std::nullopt;
     }
     if (status != HTTP_STATUS_OK) {
         throw plat::Exception(
@@ -53,18 +75,31 @@ int rasterResolution(plat::PrintServer& server, const QString& printer) {
         raster = takesRaster(ppd->filters[i]);
     }
     if (!raster) {
-        return 0;
+        return std::nullopt;
     }
-    // The page header the driver expects with the queue's default options,
-    // as CUPS's own rasterisers build it.
+    // As the rasteriser and the driver of a CUPS job do: the queue's saved
+    // defaults, then the job's options over them.
+    JobOptions options;
+    options.count =
+        cupsAddOption(CUPS_MEDIA, media.name.constData(), options.count, &options.options);
+    options.count = cupsAddOption(CUPS_COPIES, QByteArray::number(copies).constData(),
+                                  options.count, &options.options);
     ppdMarkDefaults(ppd.get());
-    cups_page_header2_t header{};
-    if (cupsRasterInterpretPPD(&header, ppd.get(), 0, nullptr, nullptr) != 0 ||
-        header.cupsBitsPerColor != 1 || header.cupsColorSpace != CUPS_CSPACE_K ||
-        header.HWResolution[0] != header.HWResolution[1]) {
-        return 0;
+    cupsMarkOptions(ppd.get(), options.count, options.options);
+    RasterJob result;
+    if (cupsRasterInterpretPPD(&result.header, ppd.get(), options.count, options.options,
+                               nullptr) != 0 ||
+        !fitsPages(result.header, media.sizeMm)) {
+        return std::nullopt;
     }
-    return static_cast<int>(header.HWResolution[0]);
+    // A driver that makes copies itself takes their number in the header; for
+    // any other CUPS repeats each page as often, one after the other.
+    if (ppd->manual_copies) {
+        result.pageRepeats = copies;
+    } else {
+        result.header.NumCopies = static_cast<unsigned>(copies);
+    }
+    return result;
 }
 
 } // namespace report

@@ -300,7 +300,7 @@ TEST(DrosselPrint, LabelPrintersPrintEveryLabelDotForDot) {
                               QStringLiteral("CODE-128:ABC-778")};
     struct Case {
         testsupport::LabelPrinter printer;
-        std::vector<QImage> (*decode)(const QByteArray&, QString*);
+        testsupport::PrinterDecoder decode;
         QString systemDefault;
     };
     const Case cases[] = {{*zpl, testsupport::zplLabels, zpl->printer},
@@ -315,7 +315,7 @@ TEST(DrosselPrint, LabelPrintersPrintEveryLabelDotForDot) {
         ASSERT_EQ(print(c.printer.printer, 1, *data), std::nullopt);
         QString error;
         const std::vector<QImage> labels =
-            c.decode(testsupport::waitForLabelOutput(c.printer), &error);
+            c.decode(testsupport::waitForLabelOutput(c.printer), &error, nullptr);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         ASSERT_EQ(labels.size(), 3u);
         for (size_t i = 0; i < labels.size(); ++i) {

@@ -173,11 +173,12 @@ inline ::testing::AssertionResult wholeModules(const std::vector<int>& runs, int
 }
 
 // Checks one label of the default template as a 203 dpi printer prints it:
-// 320 x 240 dots (40 x 30 mm), upright (its barcode scans below the 14 mm line
-// and nothing scans above it), the barcode reads as `symbol`, and
-// every bar and space is a whole number of 2-dot modules.
+// 40 x 30 mm as the label driver file gives it (113 x 85 pt: 319 x 240 dots;
+// EPL fills its last byte: 320), upright (its barcode scans below the 14 mm
+// line and nothing scans above it), the barcode reads as `symbol`, and every
+// bar and space is a whole number of 2-dot modules.
 inline void expectDefaultLabelAt203Dpi(const QImage& label, const QString& symbol) {
-    ASSERT_EQ(label.width(), 320);
+    ASSERT_TRUE(label.width() == 319 || label.width() == 320) << label.width();
     ASSERT_EQ(label.height(), 240);
     const QImage grey = label.convertToFormat(QImage::Format_Grayscale8);
     QTemporaryDir dir;
@@ -187,9 +188,10 @@ inline void expectDefaultLabelAt203Dpi(const QImage& label, const QString& symbo
         return decodeImage(path);
     };
     EXPECT_EQ(decode(grey, QStringLiteral("label.png")), QStringList{symbol});
-    EXPECT_EQ(decode(grey.copy(0, 110, 320, 130), QStringLiteral("lower.png")),
+    EXPECT_EQ(decode(grey.copy(0, 110, grey.width(), 130), QStringLiteral("lower.png")),
               QStringList{symbol});
-    EXPECT_EQ(decode(grey.copy(0, 0, 320, 110), QStringLiteral("upper.png")), QStringList());
+    EXPECT_EQ(decode(grey.copy(0, 0, grey.width(), 110), QStringLiteral("upper.png")),
+              QStringList());
     EXPECT_TRUE(wholeModules(barRuns(grey, 140), 2));
 }
 

@@ -1,7 +1,9 @@
 #include "cupstesting.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -94,6 +96,30 @@ void runCupsCommand(const QString& program, const QStringList& args) {
         ADD_FAILURE() << program.toStdString() << " " << args.join(QLatin1Char(' ')).toStdString()
                       << " failed: " << process.readAllStandardError().toStdString();
     }
+}
+
+OwnQueue::OwnQueue(const LabelPrinter& beside, const QString& driver, const QStringList& options) {
+    static int made = 0;
+    m_printer.printer =
+        QStringLiteral("QuenbyOwn_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    m_printer.outputFile =
+        QFileInfo(beside.outputFile).dir().filePath(m_printer.printer + QStringLiteral(".out"));
+    QStringList args{QStringLiteral("-p"),
+                     m_printer.printer,
+                     QStringLiteral("-E"),
+                     QStringLiteral("-v"),
+                     QStringLiteral("file://") + m_printer.outputFile,
+                     QStringLiteral("-m"),
+                     QStringLiteral("drv:///sample.drv/") + driver};
+    for (const QString& option : options) {
+        args << QStringLiteral("-o") << option;
+    }
+    runCupsCommand(QStringLiteral("lpadmin"), args);
+}
+
+OwnQueue::~OwnQueue() {
+    runCupsCommand(QStringLiteral("lpadmin"), {QStringLiteral("-x"), m_printer.printer});
+    QFile::remove(m_printer.outputFile);
 }
 
 UseCupsServer::UseCupsServer(const QString& address)

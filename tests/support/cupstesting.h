@@ -42,6 +42,24 @@ private:
     QByteArray m_previous;
 };
 
+// A print queue of the test's own on the test servers' print server, with a
+// driver that CUPS ships (drv:///sample.drv/NAME) and options saved as the
+// queue's defaults (lpadmin -o NAME=VALUE, as a shop sets up its printer),
+// writing the driver's output to a file beside the label printer's; removed
+// when destroyed.
+class OwnQueue {
+public:
+    OwnQueue(const LabelPrinter& beside, const QString& driver, const QStringList& options = {});
+    ~OwnQueue();
+    OwnQueue(const OwnQueue&) = delete;
+    OwnQueue& operator=(const OwnQueue&) = delete;
+
+    const LabelPrinter& printer() const { return m_printer; }
+
+private:
+    LabelPrinter m_printer;
+};
+
 // A CUPS server with a PDF printer that only this test uses, started with
 // scripts/test-servers, the process's print clients pointed at it; it may be
 // reconfigured or killed. Stopped and removed when destroyed.

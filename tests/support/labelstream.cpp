@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace testsupport {
 namespace {
@@ -66,6 +67,11 @@ bool decodeZplData(const QByteArray& data, int bytesPerRow, int rowCount, Graphi
     return true;
 }
 
+// The byte at i, 0 past the end.
+char byteAt(const QByteArray& bytes, qsizetype i) {
+    return i < bytes.size() ? bytes[i] : '\0';
+}
+
 // Draws a graphic's set bits black onto label at x, y; grows nothing.
 void place(QImage& label, const Graphic& graphic, int x, int y) {
     for (int row = 0; row < graphic.rows.size(); ++row) {
@@ -102,7 +108,7 @@ QImage makeLabel(int width, int length, const std::vector<Placement>& placed) {
 
 } // namespace
 
-std::vector<QImage> zplLabels(const QByteArray& zpl, QString* error) {
+std::vector<QImage> zplLabels(const QByteArray& zpl, QString* error, QList<QByteArray>* commands) {
     std::vector<QImage> labels;
     QHash<QByteArray, Graphic> graphics;
     std::vector<Placement> placed;
@@ -110,6 +116,7 @@ std::vector<QImage> zplLabels(const QByteArray& zpl, QString* error) {
     int length = 0;
     int fieldX = 0;
     int fieldY = 0;
+    int copies = 1;
     // Every command starts with ^ or ~ and runs to the next one.
     const auto commandFrom = [&](qsizetype from) {
         while (from < zpl.size() && zpl[from] != '^' && zpl[from] != '~') {
@@ -122,6 +129,9 @@ std::vector<QImage> zplLabels(const QByteArray& zpl, QString* error) {
         const QByteArray command = zpl.mid(at + 1, 2).toUpper();
         const QByteArray params = zpl.mid(at + 3, next - at - 3).trimmed();
         const QList<QByteArray> fields = params.split(',');
+        if (commands) {
+            *commands << zpl.mid(at, 3) + (command == "DG" ? fields.mid(0, 3).join(',') : params);
+        }
         if (command == "DG") {
             // ~DGname,total bytes,bytes per row,data
             if (fields.size() < 4) {
@@ -148,10 +158,13 @@ std::vector<QImage> zplLabels(const QByteArray& zpl, QString* error) {
         } else if (command == "XA") {
             placed.clear();
             width = length = fieldX = fieldY = 0;
+            copies = 1;
         } else if (command == "PW") {
             width = params.toInt();
         } else if (command == "LL") {
             length = params.toInt();
+        } else if (command == "PQ") {
+            copies = fields.value(0).trimmed().toInt();
         } else if (command == "FO") {
             fieldX = fields.value(0).toInt();
             fieldY = fields.value(1).toInt();
@@ -173,14 +186,14 @@ std::vector<QImage> zplLabels(const QByteArray& zpl, QString* error) {
                 *error = QStringLiteral("ZPL: label without ^PW");
                 return {};
             }
-            labels.push_back(makeLabel(width, length, placed));
+            labels.insert(labels.end(), std::max(copies, 1), makeLabel(width, length, placed));
             placed.clear();
         }
     }
     return labels;
 }
 
-std::vector<QImage> eplLabels(const QByteArray& epl, QString* error) {
+std::vector<QImage> eplLabels(const QByteArray& epl, QString* error, QList<QByteArray>* commands) {
     std::vector<QImage> labels;
     std::vector<Placement> placed;
     int width = 0;
@@ -193,6 +206,9 @@ std::vector<QImage> eplLabels(const QByteArray& epl, QString* error) {
         }
         const QByteArray line = epl.mid(at, end - at).trimmed();
         at = end + 1;
+        if (commands && !line.isEmpty() && !line.startsWith("GW")) {
+            *commands << line;
+        }
         if (line.startsWith("GW")) {
             // GWx,y,bytes per row,rows then the bits, a 0 bit a printed dot.
             const QList<QByteArray> f = line.mid(2).split(',');
@@ -228,6 +244,193 @@ std::vector<QImage> eplLabels(const QByteArray& epl, QString* error) {
         }
     }
     return labels;
+}
+
+std::vector<QImage> dymoLabels(const QByteArray& dymo, QString* error,
+                               QList<QByteArray>* commands) {
+    std::vector<QImage> labels;
+    Graphic graphic;
+    int length = 0;
+    const auto bad = [&](qsizetype at) {
+        *error = QStringLiteral("DYMO: bad command at byte %1").arg(at);
+        return std::vector<QImage>();
+    };
+    qsizetype at = 0;
+    while (at < dymo.size()) {
+        const char c = dymo[at];
+        if (c == 0x16) {
+            // A row of dots.
+            if (graphic.bytesPerRow <= 0 || at + 1 + graphic.bytesPerRow > dymo.size()) {
+                return bad(at);
+            }
+            graphic.rows << dymo.mid(at + 1, graphic.bytesPerRow);
+            at += 1 + graphic.bytesPerRow;
+            continue;
+        }
+        if (c != 0x1b || at + 1 >= dymo.size()) {
+            return bad(at);
+        }
+        const char command = dymo[at + 1];
+        qsizetype size = 2;
+        if (command == 'L') {
+            size = 4;
+            if (at + size > dymo.size()) {
+                return bad(at);
+            }
+            length = static_cast<uchar>(dymo[at + 2]) << 8 | static_cast<uchar>(dymo[at + 3]);
+        } else if (command == 'D') {
+            size = 3;
+            graphic.bytesPerRow = static_cast<uchar>(byteAt(dymo, at + 2));
+        } else if (command == 'f' && byteAt(dymo, at + 2) == 1) {
+            // Blank rows: not a setting, they depend on what is drawn.
+            if (at + 4 > dymo.size()) {
+                return bad(at);
+            }
+            graphic.rows.append(QList<QByteArray>(static_cast<uchar>(dymo[at + 3]),
+                                                  QByteArray(graphic.bytesPerRow, '\0')));
+            at += 4;
+            continue;
+        } else if (command == 'q') {
+            while (at + size < dymo.size() && std::isdigit(static_cast<uchar>(dymo[at + size]))) {
+                ++size;
+            }
+        } else if (command == 'E') {
+            if (graphic.bytesPerRow <= 0) {
+                return bad(at);
+            }
+            labels.push_back(makeLabel(graphic.bytesPerRow * 8, length, {{graphic, 0, 0}}));
+            graphic.rows.clear();
+        }
+        // The printer's reset starts with a run of escapes that clears its buffer.
+        if (commands && command != 0x1b) {
+            *commands << dymo.mid(at, size);
+        }
+        at += size;
+    }
+    return labels;
+}
+
+namespace {
+
+// One row of PCL raster data in the given compression mode: 0 none, 1 run
+// length (count-1, byte), 2 TIFF packbits; nothing for any other mode.
+std::optional<QByteArray> pclRow(const QByteArray& data, int mode) {
+    if (mode == 0) {
+        return data;
+    }
+    QByteArray row;
+    for (qsizetype i = 0; i < data.size();) {
+        if (mode == 1) {
+            if (i + 1 >= data.size()) {
+                return std::nullopt;
+            }
+            row.append(static_cast<uchar>(data[i]) + 1, data[i + 1]);
+            i += 2;
+        } else if (mode == 2) {
+            const int n = static_cast<signed char>(data[i]);
+            if (n >= 0) {
+                row.append(data.mid(i + 1, n + 1));
+                i += n + 2;
+            } else if (n != -128) {
+                if (i + 1 >= data.size()) {
+                    return std::nullopt;
+                }
+                row.append(1 - n, data[i + 1]);
+                i += 2;
+            } else {
+                ++i;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    return row;
+}
+
+} // namespace
+
+std::vector<QImage> pclPages(const QByteArray& pcl, QString* error, QList<QByteArray>* commands) {
+    std::vector<QImage> pages;
+    Graphic graphic;
+    int width = 0;
+    int height = 0;
+    int mode = 0;
+    const auto bad = [&](qsizetype at) {
+        *error = QStringLiteral("PCL: bad command at byte %1").arg(at);
+        return std::vector<QImage>();
+    };
+    qsizetype at = 0;
+    while (at < pcl.size()) {
+        if (pcl[at] == '\f') {
+            if (width <= 0) {
+                return bad(at);
+            }
+            graphic.bytesPerRow = (width + 7) / 8;
+            pages.push_back(makeLabel(width, height, {{graphic, 0, 0}}));
+            graphic.rows.clear();
+            if (commands) {
+                *commands << QByteArray("\f");
+            }
+            ++at;
+            continue;
+        }
+        if (pcl[at] != 0x1b || at + 1 >= pcl.size()) {
+            return bad(at);
+        }
+        const char parameterised = pcl[at + 1];
+        if (parameterised < '!' || parameterised > '/') {
+            // A two-character escape (ESC E resets the printer).
+            if (commands) {
+                *commands << pcl.mid(at, 2);
+            }
+            at += 2;
+            continue;
+        }
+        // ESC, the parameterised character, the group, then values each
+        // ending in a letter: lower case when another value of the group
+        // follows.
+        const qsizetype start = at;
+        const char group = byteAt(pcl, at + 2);
+        at += 3;
+        bool last = false;
+        bool dots = false;
+        while (!last) {
+            const qsizetype valueStart = at;
+            while (at < pcl.size() && (std::isdigit(static_cast<uchar>(pcl[at])) ||
+                                       QByteArray("+-.").contains(pcl[at]))) {
+                ++at;
+            }
+            if (at >= pcl.size() || !std::isalpha(static_cast<uchar>(pcl[at]))) {
+                return bad(start);
+            }
+            const int value = pcl.mid(valueStart, at - valueStart).toInt();
+            const char letter = static_cast<char>(std::toupper(static_cast<uchar>(pcl[at])));
+            last = std::isupper(static_cast<uchar>(pcl[at]));
+            ++at;
+            if (parameterised == '*' && group == 'b' && letter == 'W') {
+                const std::optional<QByteArray> row = pclRow(pcl.mid(at, value), mode);
+                if (!row || at + value > pcl.size()) {
+                    return bad(start);
+                }
+                graphic.rows << row->leftJustified((width + 7) / 8, '\0', true);
+                at += value;
+                dots = true;
+            } else if (parameterised == '*' && group == 'b' && letter == 'Y') {
+                graphic.rows.append(QList<QByteArray>(value, QByteArray((width + 7) / 8, '\0')));
+                dots = true;
+            } else if (parameterised == '*' && group == 'b' && letter == 'M') {
+                mode = value;
+            } else if (parameterised == '*' && group == 'r' && letter == 'S') {
+                width = value;
+            } else if (parameterised == '*' && group == 'r' && letter == 'T') {
+                height = value;
+            }
+        }
+        if (commands && !dots) {
+            *commands << pcl.mid(start, at - start);
+        }
+    }
+    return pages;
 }
 
 } // namespace testsupport

@@ -244,6 +244,31 @@ TEST(Output, APdfStoppedByAFileSizeLimitNamesTheSystemsReason) {
     }
 }
 
+// A file size limit stops the workbook, in the file it becomes or in the
+// library's scratch file of the sheet's rows (which the library would cut
+// short without a word): the export names the system's reason, the process
+// lives on, and the file that was there stays as it was.
+TEST(Output, AnXlsxStoppedByAFileSizeLimitNamesTheSystemsReason) {
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("labels.xlsx"));
+    writeOldFile(xlsx, "an older file");
+    const DefaultLabels three;
+    const TextLabels many(20000, QStringLiteral("x"));
+    struct Case {
+        const PreparedReport& prepared;
+        rlim_t limit;
+    };
+    const QString tooLarge = QStringLiteral("无法写入Excel文件[%1]: %2")
+                                 .arg(xlsx, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    for (const Case& c :
+         {Case{*three.report.prepared(), 4 * 1024}, Case{*many.prepared, 1024 * 1024}}) {
+        EXPECT_EQ(messageUnderFileSizeLimit(c.limit, [&] { exportXlsx(c.prepared, xlsx); }),
+                  tooLarge)
+            << c.limit;
+        EXPECT_EQ(contentsOf(xlsx), QByteArray("an older file")) << c.limit;
+    }
+}
+
 TEST(Output, XlsxHasAHeaderRowAndOneRowPerLabel) {
     DefaultLabels labels;
     QTemporaryDir dir;

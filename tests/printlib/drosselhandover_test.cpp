@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -158,26 +157,36 @@ TEST(DrosselHandOver, ASpoolThatFillsUpEndsThePrintWithTheServersAnswer) {
     EXPECT_EQ(jobs.back().state, IPP_JSTATE_CANCELED);
 }
 
-TEST(DrosselHandOver, AServerThatNeverAnswersEndsThePrintAfterAFewSeconds) {
-    // Accepts connections (the system does that for it) and never answers.
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    const QString address = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
-    testsupport::UseCupsServer use(address);
+// A print server that never answers, whether it takes the connection or
+// never completes it, ends the print within the time the message states:
+// connecting and waiting for the answers share it, for a named printer and
+// for the printer list of the print dialog alike.
+TEST(DrosselHandOver, AServerThatNeverAnswersEndsThePrintWithinItsTime) {
+    using Silent = testsupport::SilentPrintServer;
     auto data = threeItems();
-    const QString noAnswer = QStringLiteral("打印服务器[%1]在5秒内没有响应").arg(address);
-    // A named printer, and the printer list of the print dialog.
+    const QString noAnswer = QStringLiteral("打印服务器[%1]在5秒内没有响应");
+    const QString noConnection = QStringLiteral("无法连接打印服务器[%1]: 5秒内没有响应");
     struct Case {
+        Silent::Kind kind;
         QString printer;
         QString message;
     };
-    for (const Case& c :
-         {Case{QStringLiteral("QuenbyPDF"),
-               QStringLiteral("无法读取打印机[QuenbyPDF]: ") + noAnswer},
-          Case{QStringLiteral(" "), QStringLiteral("无法读取打印机列表: ") + noAnswer}}) {
+    for (const Case& c : {
+             Case{Silent::NeverAnswers, QStringLiteral("QuenbyPDF"),
+                  QStringLiteral("无法读取打印机[QuenbyPDF]: ") + noAnswer},
+             Case{Silent::NeverAnswers, QStringLiteral(" "),
+                  QStringLiteral("无法读取打印机列表: ") + noAnswer},
+             Case{Silent::BacklogFull, QStringLiteral("QuenbyPDF"), noConnection},
+             Case{Silent::BacklogFull, QStringLiteral(" "), noConnection},
+         }) {
+        Silent silent(c.kind);
+        ASSERT_FALSE(silent.address().isEmpty());
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(print(c.printer, 1, *data), c.message);
-        EXPECT_LT(clock.elapsed(), 30000) << "waited " << clock.elapsed() << " ms";
+        EXPECT_EQ(print(c.printer, 1, *data), c.message.arg(silent.address()))
+            << c.kind << " [" << c.printer.toStdString() << "]";
+        // The 5 seconds the message states, and a margin.
+        EXPECT_LT(clock.elapsed(), 6500)
+            << c.kind << " [" << c.printer.toStdString() << "] waited " << clock.elapsed() << " ms";
     }
 }

@@ -6,9 +6,10 @@
 #include "cupstesting.h"
 #include "testservers.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -125,13 +126,35 @@ TEST(DrosselHandOver, AServerStoppedDuringThePrintEndsItWithItsMessage) {
     QUENBY_NEED_PRINTER(shared);
     testsupport::OwnCupsServer own;
     ASSERT_TRUE(own.started());
-    auto data = manyItems(3000);
-    // The server goes while the labels stream into the job: the progress
-    // window lets the timer run once it shows.
-    QTimer::singleShot(1500, [&own] { own.kill(); });
+    constexpr int kLabels = 10000;
+    auto data = manyItems(kLabels);
+    // The server is killed once more than a thousand labels are drawn, so
+    // that two parts of the PDF (it goes out in parts of 500 pages) are in
+    // the job and more are coming, as the print's progress window tells: the
+    // window runs the watch while it shows, which it does for a print this
+    // long. The watch is the test's own and ends with it.
+    int killedAt = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(window);
+            if (progress && progress->objectName() == QLatin1String("printProgress") &&
+                progress->value() > 1000) {
+                killedAt = progress->value();
+                own.kill();
+                watch.stop();
+                return;
+            }
+        }
+    });
+    watch.start(20);
     const auto failure = print(own.printer().printer, 1, *data);
+    ASSERT_GT(killedAt, 0) << "the print ended before the server was stopped";
     ASSERT_TRUE(failure.has_value()) << "the print reported success";
-    EXPECT_TRUE(failure->contains(QStringLiteral("打印机[%1]").arg(own.printer().printer)))
+    EXPECT_LT(killedAt, kLabels);
+    // Broken off while it was sent, with the system's reason.
+    EXPECT_TRUE(failure->startsWith(
+        QStringLiteral("打印作业在发送到打印机[%1]时中断: ").arg(own.printer().printer)))
         << failure->toStdString();
     EXPECT_TRUE(testsupport::pdfFiles(own.printer()).isEmpty());
 }

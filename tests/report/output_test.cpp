@@ -226,8 +226,8 @@ TEST(Output, APdfStoppedByAFileSizeLimitNamesTheSystemsReason) {
     const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
     writeOldFile(pdf, "an older file");
 
-    // The whole document, a byte of which is one too many: the limit then
-    // stops its last write, the joined cross-reference table.
+    // A byte less than the whole document stops it at its very end, where
+    // the joined cross-reference table goes.
     const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
     exportPdf(*labels.report.prepared(), whole);
     const auto wholeSize = static_cast<rlim_t>(QFileInfo(whole).size());
@@ -260,6 +260,8 @@ TEST(Output, AnXlsxStoppedByAFileSizeLimitNamesTheSystemsReason) {
     };
     const QString tooLarge = QStringLiteral("无法写入Excel文件[%1]: %2")
                                  .arg(xlsx, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    // Three labels make a workbook larger than 4 KiB; the rows of many fill
+    // more than 1 MiB in the scratch file, in a workbook that fits.
     for (const Case& c :
          {Case{*three.report.prepared(), 4 * 1024}, Case{*many.prepared, 1024 * 1024}}) {
         EXPECT_EQ(messageUnderFileSizeLimit(c.limit, [&] { exportXlsx(c.prepared, xlsx); }),

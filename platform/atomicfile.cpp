@@ -1,4 +1,5 @@
 #include "atomicfile.h"
+#include "filesizelimit.h"
 #include "piecedevice.h"
 
 #include <QFile>
@@ -7,7 +8,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -115,14 +115,11 @@ bool writeFileAtomically(const QString& path, const std::function<bool(QIODevice
         ::fchmod(fd, 0666 & ~mask);
     }
 
-    // A file size limit would otherwise end the process with SIGXFSZ instead
-    // of failing the write.
-    struct sigaction ignore {};
-    struct sigaction previous {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &previous);
     bool ok = false;
     {
+        // A file size limit would otherwise end the process with SIGXFSZ
+        // instead of failing the write.
+        const FileSizeLimitGuard guard;
         // Every write's result is checked; the first failure keeps the
         // system's code and stops the writing.
         int writeCode = 0;
@@ -136,7 +133,6 @@ bool writeFileAtomically(const QString& path, const std::function<bool(QIODevice
         try {
             ok = write(file) && file.flush();
         } catch (...) {
-            ::sigaction(SIGXFSZ, &previous, nullptr);
             ::close(fd);
             ::unlink(pattern.constData());
             throw;
@@ -144,7 +140,6 @@ bool writeFileAtomically(const QString& path, const std::function<bool(QIODevice
         // A writer that gave up without a failed write cancelled the file.
         code = writeCode != 0 ? writeCode : ECANCELED;
     }
-    ::sigaction(SIGXFSZ, &previous, nullptr);
     if (ok && ::fsync(fd) != 0) {
         ok = false;
         code = errno;

@@ -23,10 +23,14 @@ QString systemReason(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+// How often a wait for the server looks at the clock: the most by which it
+// can outlast its deadline.
+constexpr double kWaitStepSeconds = 0.1;
+
 // Connects to one address of the server as the library would, without it:
 // 0 once connected, else the system's code (ETIMEDOUT when no answer came
-// in time).
-int connectCode(http_addr_t& address) {
+// before the deadline).
+int connectCode(http_addr_t& address, const QDeadlineTimer& deadline) {
     const int fd =
         ::socket(httpAddrFamily(&address), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -38,7 +42,7 @@ int connectCode(http_addr_t& address) {
         if (code == EINPROGRESS) {
             pollfd connecting{fd, POLLOUT, 0};
             socklen_t size = sizeof code;
-            if (::poll(&connecting, 1, kPrintServerTimeoutSeconds * 1000) <= 0) {
+            if (::poll(&connecting, 1, static_cast<int>(deadline.remainingTime())) <= 0) {
                 code = ETIMEDOUT;
             } else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &size) != 0) {
                 code = errno;
@@ -53,8 +57,13 @@ int connectCode(http_addr_t& address) {
 // "host is down", whatever the system said, so the server's addresses are
 // tried once more here for the system's own reason: nothing listening, no
 // such socket, no route. A name that does not resolve keeps the resolver's
-// reason.
-QString whyNoConnection() {
+// reason. The time the server had is not given again: past the deadline it
+// did not answer in time, and a new try waits only for what is left of it.
+QString whyNoConnection(const QDeadlineTimer& deadline) {
+    const QString tooLate = QStringLiteral("%1秒内没有响应").arg(kPrintServerTimeoutSeconds);
+    if (deadline.hasExpired()) {
+        return tooLate;
+    }
     const QByteArray port = QByteArray::number(ippPort());
     http_addrlist_t* addresses = httpAddrGetList(cupsServer(), AF_UNSPEC, port.constData());
     if (!addresses) {
@@ -62,14 +71,14 @@ QString whyNoConnection() {
     }
     int code = 0;
     for (http_addrlist_t* a = addresses; a; a = a->next) {
-        code = connectCode(a->addr);
+        code = connectCode(a->addr, deadline);
         if (code == 0) {
             break;
         }
     }
     httpAddrFreeList(addresses);
     if (code == ETIMEDOUT) {
-        return QStringLiteral("%1秒内没有响应").arg(kPrintServerTimeoutSeconds);
+        return tooLate;
     }
     // Connected now: the server came up only since, or the library failed
     // after the connection, and says why.
@@ -79,14 +88,17 @@ QString whyNoConnection() {
 } // namespace
 
 PrintServer::PrintServer()
-    : m_name(serverName()) {
+    : m_name(serverName())
+    , m_deadline(std::chrono::seconds(kPrintServerTimeoutSeconds)) {
     m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                          kPrintServerTimeoutSeconds * 1000, nullptr);
+                          static_cast<int>(m_deadline.remainingTime()), nullptr);
     if (!m_http) {
         throw Exception(
-            QStringLiteral("无法连接打印服务器[%1]: %2").arg(m_name, whyNoConnection()));
+            QStringLiteral("无法连接打印服务器[%1]: %2").arg(m_name, whyNoConnection(m_deadline)));
     }
-    httpSetTimeout(m_http, kPrintServerTimeoutSeconds, &PrintServer::giveUp, this);
+    // Every wait on the connection asks giveUp at short steps, which holds
+    // it to the deadline, however many waits the library makes of a call.
+    httpSetTimeout(m_http, kWaitStepSeconds, &PrintServer::giveUp, this);
 }
 
 PrintServer::~PrintServer() {
@@ -94,7 +106,11 @@ PrintServer::~PrintServer() {
 }
 
 int PrintServer::giveUp(http_t*, void* server) {
-    static_cast<PrintServer*>(server)->m_timedOut = true;
+    auto* self = static_cast<PrintServer*>(server);
+    if (!self->m_deadline.hasExpired()) {
+        return 1; // wait on
+    }
+    self->m_timedOut = true;
     return 0;
 }
 
@@ -116,6 +132,10 @@ QString PrintServer::lastError() const {
 }
 
 bool PrintServer::writeRequestData(const char* data, size_t size) {
+    // The document is made while it goes, which takes the client its own
+    // time: the server has its full time for each piece, and for its answer
+    // after the last.
+    m_deadline.setRemainingTime(std::chrono::seconds(kPrintServerTimeoutSeconds));
     const http_status_t status = cupsWriteRequestData(m_http, data, size);
     if (status == HTTP_STATUS_CONTINUE) {
         return true;
@@ -140,8 +160,14 @@ bool PrintServer::writeRequestData(const char* data, size_t size) {
 
 // The library's own look-ups (named queue, list of queues) fall back to a
 // connection of their own without a time-out when the server does not
-// answer, so the requests here are made on this connection only.
+// answer, so the requests here are made on this connection only. A server
+// that has not answered in time is not asked again: the library would
+// connect anew and wait once more.
 ipp_t* PrintServer::ask(ipp_t* request, const char* resource) {
+    if (m_timedOut) {
+        ippDelete(request);
+        return nullptr;
+    }
     ipp_t* response = cupsDoRequest(m_http, request, resource);
     if (m_timedOut) {
         ippDelete(response);

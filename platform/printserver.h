@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
@@ -7,14 +8,19 @@
 
 namespace plat {
 
-// How long the print server may take to accept a connection or to answer
-// one request before the client gives up on it.
+// How long the print server may take to accept a connection and answer
+// on it before the client gives up on it.
 inline constexpr int kPrintServerTimeoutSeconds = 5;
 
 // A connection to the print server the system names (CUPS_SERVER, the
 // client configuration, else the local server) on which every wait is
 // bounded: a server that is gone or never answers raises plat::Exception
-// after kPrintServerTimeoutSeconds instead of freezing the window.
+// instead of freezing the window. One deadline of kPrintServerTimeoutSeconds
+// covers the whole exchange, the connection and every answer on it
+// together, so that a server that never answers ends an operation within
+// that time however many requests it makes. Only a document, which the
+// client makes while it sends it, gives the server the full time again for
+// each of its pieces (writeRequestData).
 class PrintServer {
 public:
     // Connects; raises plat::Exception naming the server when it cannot.
@@ -32,9 +38,10 @@ public:
     // system's reason the connection broke.
     QString lastError() const;
 
-    // Sends a piece of the request's data (cupsWriteRequestData); false when
-    // the server refused it or the connection broke, the cause then kept
-    // for lastError().
+    // Sends a piece of the request's data (cupsWriteRequestData), the
+    // deadline starting anew; false when the server refused it, did not
+    // take it in time or the connection broke, the cause then kept for
+    // lastError().
     bool writeRequestData(const char* data, size_t size);
 
     // The names of the server's print queues in its order; raises
@@ -53,6 +60,7 @@ private:
 
     http_t* m_http = nullptr;
     QString m_name;
+    QDeadlineTimer m_deadline;
     bool m_timedOut = false;
     QString m_writeFailure;
 };

@@ -8,6 +8,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/exception.h"
+#include "platform/filesizelimit.h"
 #include "platform/printserver.h"
 
 #include <QBuffer>
@@ -19,6 +20,8 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -201,6 +204,11 @@ void exportXlsx(const PreparedReport& prepared, const QString& path) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = workPath.data();
+    // Past a file size limit the library's writes fail: in its scratch files
+    // without a word (the sheet's rows cut short, the workbook reported
+    // whole), in the workbook itself as a zip error of its own. The guard
+    // keeps the process alive and sees them, so the system's reason is named.
+    const plat::FileSizeLimitGuard sizeLimit;
     std::unique_ptr<lxw_workbook, WorkbookFree> workbook(
         workbook_new_opt(scratch.constData(), &options));
     if (!workbook) {
@@ -231,6 +239,10 @@ void exportXlsx(const PreparedReport& prepared, const QString& path) {
     }
     // Closing frees the workbook, whatever it returns.
     const lxw_error rc = workbook_close(workbook.release());
+    if (sizeLimit.exceeded()) {
+        throw plat::Exception(QStringLiteral("无法写入Excel文件[%1]: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
+    }
     if (rc != LXW_NO_ERROR) {
         throw plat::Exception(QStringLiteral("无法写入Excel文件[%1]: %2")
                                   .arg(path, QString::fromLatin1(lxw_strerror(rc))));

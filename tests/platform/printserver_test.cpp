@@ -3,6 +3,7 @@
 
 #include "cupstesting.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -37,5 +38,33 @@ TEST(PrintServer, NoServerAtTheAddressNamesTheSystemsReason) {
                       QStringLiteral("无法连接打印服务器[%1]: %2")
                           .arg(c.address, QString::fromLocal8Bit(std::strerror(c.code))));
         }
+    }
+}
+
+// A print server that never answers, whether it takes the connection or
+// never completes it, ends the printer list within the time the message
+// states: connecting and waiting for the answer share it.
+TEST(PrintServer, ASilentServerEndsThePrinterListWithinItsTime) {
+    using Silent = testsupport::SilentPrintServer;
+    struct Case {
+        Silent::Kind kind;
+        QString message;
+    };
+    for (const Case& c :
+         {Case{Silent::NeverAnswers, QStringLiteral("无法读取打印机列表: "
+                                                    "打印服务器[%1]在5秒内没有响应")},
+          Case{Silent::BacklogFull, QStringLiteral("无法连接打印服务器[%1]: 5秒内没有响应")}}) {
+        Silent silent(c.kind);
+        ASSERT_FALSE(silent.address().isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            installedPrinterNames();
+            ADD_FAILURE() << "a list from " << silent.address().toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), c.message.arg(silent.address()));
+        }
+        // The 5 seconds the message states, and a margin.
+        EXPECT_LT(clock.elapsed(), 6500) << "waited " << clock.elapsed() << " ms";
     }
 }

@@ -6,10 +6,10 @@
 #include "cupstesting.h"
 #include "testservers.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpServer>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -126,13 +126,35 @@ TEST(DrosselHandOver, AServerStoppedDuringThePrintEndsItWithItsMessage) {
     QUENBY_NEED_PRINTER(shared);
     testsupport::OwnCupsServer own;
     ASSERT_TRUE(own.started());
-    auto data = manyItems(3000);
-    // The server goes while the labels stream into the job: the progress
-    // window lets the timer run once it shows.
-    QTimer::singleShot(1500, [&own] { own.kill(); });
+    constexpr int kLabels = 10000;
+    auto data = manyItems(kLabels);
+    // The server is killed once more than a thousand labels are drawn, so
+    // that two parts of the PDF (it goes out in parts of 500 pages) are in
+    // the job and more are coming, as the print's progress window tells: the
+    // window runs the watch while it shows, which it does for a print this
+    // long. The watch is the test's own and ends with it.
+    int killedAt = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(window);
+            if (progress && progress->objectName() == QLatin1String("printProgress") &&
+                progress->value() > 1000) {
+                killedAt = progress->value();
+                own.kill();
+                watch.stop();
+                return;
+            }
+        }
+    });
+    watch.start(20);
     const auto failure = print(own.printer().printer, 1, *data);
+    ASSERT_GT(killedAt, 0) << "the print ended before the server was stopped";
     ASSERT_TRUE(failure.has_value()) << "the print reported success";
-    EXPECT_TRUE(failure->contains(QStringLiteral("打印机[%1]").arg(own.printer().printer)))
+    EXPECT_LT(killedAt, kLabels);
+    // Broken off while it was sent, with the system's reason.
+    EXPECT_TRUE(failure->startsWith(
+        QStringLiteral("打印作业在发送到打印机[%1]时中断: ").arg(own.printer().printer)))
         << failure->toStdString();
     EXPECT_TRUE(testsupport::pdfFiles(own.printer()).isEmpty());
 }
@@ -158,26 +180,36 @@ TEST(DrosselHandOver, ASpoolThatFillsUpEndsThePrintWithTheServersAnswer) {
     EXPECT_EQ(jobs.back().state, IPP_JSTATE_CANCELED);
 }
 
-TEST(DrosselHandOver, AServerThatNeverAnswersEndsThePrintAfterAFewSeconds) {
-    // Accepts connections (the system does that for it) and never answers.
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    const QString address = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
-    testsupport::UseCupsServer use(address);
+// A print server that never answers, whether it takes the connection or
+// never completes it, ends the print within the time the message states:
+// connecting and waiting for the answers share it, for a named printer and
+// for the printer list of the print dialog alike.
+TEST(DrosselHandOver, AServerThatNeverAnswersEndsThePrintWithinItsTime) {
+    using Silent = testsupport::SilentPrintServer;
     auto data = threeItems();
-    const QString noAnswer = QStringLiteral("打印服务器[%1]在5秒内没有响应").arg(address);
-    // A named printer, and the printer list of the print dialog.
+    const QString noAnswer = QStringLiteral("打印服务器[%1]在5秒内没有响应");
+    const QString noConnection = QStringLiteral("无法连接打印服务器[%1]: 5秒内没有响应");
     struct Case {
+        Silent::Kind kind;
         QString printer;
         QString message;
     };
-    for (const Case& c :
-         {Case{QStringLiteral("QuenbyPDF"),
-               QStringLiteral("无法读取打印机[QuenbyPDF]: ") + noAnswer},
-          Case{QStringLiteral(" "), QStringLiteral("无法读取打印机列表: ") + noAnswer}}) {
+    for (const Case& c : {
+             Case{Silent::NeverAnswers, QStringLiteral("QuenbyPDF"),
+                  QStringLiteral("无法读取打印机[QuenbyPDF]: ") + noAnswer},
+             Case{Silent::NeverAnswers, QStringLiteral(" "),
+                  QStringLiteral("无法读取打印机列表: ") + noAnswer},
+             Case{Silent::BacklogFull, QStringLiteral("QuenbyPDF"), noConnection},
+             Case{Silent::BacklogFull, QStringLiteral(" "), noConnection},
+         }) {
+        Silent silent(c.kind);
+        ASSERT_FALSE(silent.address().isEmpty());
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(print(c.printer, 1, *data), c.message);
-        EXPECT_LT(clock.elapsed(), 30000) << "waited " << clock.elapsed() << " ms";
+        EXPECT_EQ(print(c.printer, 1, *data), c.message.arg(silent.address()))
+            << c.kind << " [" << c.printer.toStdString() << "]";
+        // The 5 seconds the message states, and a margin.
+        EXPECT_LT(clock.elapsed(), 6500)
+            << c.kind << " [" << c.printer.toStdString() << "] waited " << clock.elapsed() << " ms";
     }
 }

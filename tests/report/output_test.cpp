@@ -11,15 +11,18 @@
 #include "xlsxreading.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace report;
 
@@ -50,6 +53,16 @@ struct TextLabels {
     std::optional<PreparedReport> prepared;
 };
 
+// Items numbered 1 to count, their barcodes B1, B2 ... telling the labels apart.
+std::vector<reporttesting::Item> numberedItems(int count) {
+    std::vector<reporttesting::Item> items;
+    for (int i = 1; i <= count; ++i) {
+        items.push_back({QString::number(100000 + i), QStringLiteral("宫保鸡丁"),
+                         QStringLiteral("大份"), QStringLiteral("B%1").arg(i), 125000});
+    }
+    return items;
+}
+
 // Writes contents to path, as a file that an export replaces.
 void writeOldFile(const QString& path, const QByteArray& contents) {
     QFile old(path);
@@ -60,6 +73,51 @@ void writeOldFile(const QString& path, const QByteArray& contents) {
 QByteArray contentsOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs an export in a child process that may write files of at most limit
+// bytes, with SIGXFSZ as the system has it: a write past the limit that the
+// export lets through unguarded ends the child, and that fails the test. The
+// export's message, empty when it succeeded.
+QString messageUnderFileSizeLimit(rlim_t limit, const std::function<void()>& exportFile) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        rlimit limited{};
+        ::getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        QByteArray message;
+        try {
+            exportFile();
+        } catch (const plat::Exception& e) {
+            message = e.message().toUtf8();
+        }
+        const bool told =
+            ::write(channel[1], message.constData(), message.size()) == message.size();
+        ::_exit(told ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray message;
+    char piece[4096];
+    for (ssize_t n; (n = ::read(channel[0], piece, sizeof piece)) > 0;) {
+        message.append(piece, n);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) {
+        ADD_FAILURE() << "the export ended the process with signal " << WTERMSIG(status) << " ("
+                      << strsignal(WTERMSIG(status)) << ")";
+    } else {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    return QString::fromUtf8(message);
 }
 
 } // namespace
@@ -103,12 +161,7 @@ TEST(Output, PdfHasOneLabelPagePerRecordWithTextAndScannableBarcodes) {
 // A PDF of more pages than one writer makes at a time is joined from parts:
 // every label in its place, the barcodes on both sides of a join scannable.
 TEST(Output, ALongPdfHasEveryLabelInOrderAcrossItsParts) {
-    std::vector<reporttesting::Item> items;
-    for (int i = 1; i <= 1001; ++i) {
-        items.push_back({QString::number(100000 + i), QStringLiteral("宫保鸡丁"),
-                         QStringLiteral("大份"), QStringLiteral("B%1").arg(i), 125000});
-    }
-    const DefaultLabels labels(items);
+    const DefaultLabels labels(numberedItems(1001));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
     exportPdf(*labels.report.prepared(), pdf);
@@ -164,33 +217,58 @@ TEST(Output, EveryLabelOfASheetTurnedToLandscapeScans) {
     EXPECT_EQ(decoded, expected);
 }
 
-// A file size limit stops the PDF part-way: the export names the system's
-// reason, and the file that was there stays as it was. (A long document's
-// parts, PdfJoin.)
+// A file size limit stops a PDF of more pages than one part, in its first
+// part or at its very end: the export names the system's reason, the process
+// lives on, and the file that was there stays as it was.
 TEST(Output, APdfStoppedByAFileSizeLimitNamesTheSystemsReason) {
-    const DefaultLabels labels;
+    const DefaultLabels labels(numberedItems(600));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
     writeOldFile(pdf, "an older file");
 
-    rlimit unlimited{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
-    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = unlimited;
-    limited.rlim_cur = 8 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    QString message;
-    try {
-        exportPdf(*labels.report.prepared(), pdf);
-    } catch (const plat::Exception& e) {
-        message = e.message();
-    }
-    ::setrlimit(RLIMIT_FSIZE, &unlimited);
-    ::signal(SIGXFSZ, oldHandler);
+    // A byte less than the whole document stops it at its very end, where
+    // the joined cross-reference table goes.
+    const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
+    exportPdf(*labels.report.prepared(), whole);
+    const auto wholeSize = static_cast<rlim_t>(QFileInfo(whole).size());
+    ASSERT_GT(testsupport::pdfPageCount(whole), 500);
 
-    EXPECT_EQ(message, QStringLiteral("无法写入PDF文件[%1]: %2")
-                           .arg(pdf, QString::fromLocal8Bit(std::strerror(EFBIG))));
-    EXPECT_EQ(contentsOf(pdf), QByteArray("an older file"));
+    const QString tooLarge = QStringLiteral("无法写入PDF文件[%1]: %2")
+                                 .arg(pdf, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    for (rlim_t limit : {rlim_t(64 * 1024), wholeSize - 1}) {
+        EXPECT_EQ(
+            messageUnderFileSizeLimit(limit, [&] { exportPdf(*labels.report.prepared(), pdf); }),
+            tooLarge)
+            << limit;
+        EXPECT_EQ(contentsOf(pdf), QByteArray("an older file")) << limit;
+    }
+}
+
+// A file size limit stops the workbook, in the file it becomes or in the
+// library's scratch file of the sheet's rows (which the library would cut
+// short without a word): the export names the system's reason, the process
+// lives on, and the file that was there stays as it was.
+TEST(Output, AnXlsxStoppedByAFileSizeLimitNamesTheSystemsReason) {
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("labels.xlsx"));
+    writeOldFile(xlsx, "an older file");
+    const DefaultLabels three;
+    const TextLabels many(20000, QStringLiteral("x"));
+    struct Case {
+        const PreparedReport& prepared;
+        rlim_t limit;
+    };
+    const QString tooLarge = QStringLiteral("无法写入Excel文件[%1]: %2")
+                                 .arg(xlsx, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    // Three labels make a workbook larger than 4 KiB; the rows of many fill
+    // more than 1 MiB in the scratch file, in a workbook that fits.
+    for (const Case& c :
+         {Case{*three.report.prepared(), 4 * 1024}, Case{*many.prepared, 1024 * 1024}}) {
+        EXPECT_EQ(messageUnderFileSizeLimit(c.limit, [&] { exportXlsx(c.prepared, xlsx); }),
+                  tooLarge)
+            << c.limit;
+        EXPECT_EQ(contentsOf(xlsx), QByteArray("an older file")) << c.limit;
+    }
 }
 
 TEST(Output, XlsxHasAHeaderRowAndOneRowPerLabel) {

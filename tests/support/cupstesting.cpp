@@ -10,11 +10,16 @@
 
 #include <cups/cups.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace testsupport {
 namespace {
@@ -131,6 +136,56 @@ UseCupsServer::UseCupsServer(const QString& address)
 UseCupsServer::~UseCupsServer() {
     qputenv("CUPS_SERVER", m_previous);
     cupsSetServer(nullptr);
+}
+
+SilentPrintServer::SilentPrintServer(Kind kind) {
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    // A backlog of 0 holds one connection that nobody takes; the next one
+    // finds it full, and the system drops its request to connect.
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(m_listener, kind == BacklogFull ? 0 : 64) != 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ADD_FAILURE() << "cannot listen: " << std::strerror(errno);
+        return;
+    }
+    if (kind == BacklogFull) {
+        // Connects until one does not complete on its own at once; on the
+        // loopback a connection that the backlog takes completes within
+        // microseconds.
+        bool full = false;
+        while (!full && m_waiting.size() < 8) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                break;
+            }
+            m_waiting.push_back(fd);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 &&
+                errno == EINPROGRESS) {
+                pollfd connecting{fd, POLLOUT, 0};
+                full = ::poll(&connecting, 1, 500) == 0;
+            }
+        }
+        if (!full) {
+            ADD_FAILURE() << "the backlog did not fill up";
+            return;
+        }
+    }
+    m_address = QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port));
+    m_use = std::make_unique<UseCupsServer>(m_address);
+}
+
+SilentPrintServer::~SilentPrintServer() {
+    m_use.reset();
+    for (int fd : m_waiting) {
+        ::close(fd);
+    }
+    if (m_listener >= 0) {
+        ::close(m_listener);
+    }
 }
 
 OwnCupsServer::OwnCupsServer()

@@ -60,6 +60,30 @@ private:
     LabelPrinter m_printer;
 };
 
+// A print server at 127.0.0.1 that never answers, in one of two ways: it
+// takes connections (the system does that for it) and reads nothing, or its
+// queue of connections waiting to be taken is full, so that a new connection
+// never completes. Points the process's print clients at itself.
+class SilentPrintServer {
+public:
+    enum Kind { NeverAnswers, BacklogFull };
+
+    explicit SilentPrintServer(Kind kind);
+    ~SilentPrintServer();
+    SilentPrintServer(const SilentPrintServer&) = delete;
+    SilentPrintServer& operator=(const SilentPrintServer&) = delete;
+
+    // host:port, as the print library's messages name the server; empty
+    // when it could not be set up (the test has failed then).
+    const QString& address() const { return m_address; }
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_waiting; // the connections that fill the backlog
+    QString m_address;
+    std::unique_ptr<UseCupsServer> m_use;
+};
+
 // A CUPS server with a PDF printer that only this test uses, started with
 // scripts/test-servers, the process's print clients pointed at it; it may be
 // reconfigured or killed. Stopped and removed when destroyed.

@@ -146,7 +146,10 @@ TEST(Barcode, DataASymbologyCannotTakeIsRefusedWithTheReason) {
         {Symbology::UpcA, QStringLiteral("0123456789"), "应为11位数字", ""},
         {Symbology::Code128, QStringLiteral("宫保"), "含有该码制不能编码的字符",
          "Invalid character"},
-        {Symbology::Code39, QStringLiteral("a_b"), "含有该码制不能编码的字符", "Invalid character"},
+        {Symbology::Code39, QStringLiteral("A_B"), "含有该码制不能编码的字符", "Invalid character"},
+        // libzint would take lower-case letters as capitals: the symbol would scan as other data.
+        {Symbology::Code39, QStringLiteral("abc-12"), "含有该码制不能编码的字符", "小写字母a"},
+        {Symbology::Code39, QStringLiteral("AB-x"), "含有该码制不能编码的字符", "小写字母x"},
         {Symbology::Code39, QString(1000, QLatin1Char('A')), "内容长度不符合该码制的要求",
          "too long"},
         {Symbology::QrCode, QString(), "条码内容为空", ""},

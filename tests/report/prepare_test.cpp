@@ -211,6 +211,13 @@ TEST(Prepare, ABarcodeThatCannotBeEncodedStopsTheWholeJob) {
     const QString message = messageOf(tpl, {&ds});
     EXPECT_TRUE(message.startsWith(QStringLiteral("第2条记录的条码[69012A]无法按EAN-13编码")))
         << message.toStdString();
+
+    // Code 39 would scan lower-case letters as capitals.
+    ReportTemplate lower;
+    lower.objects.push_back(barcode(Symbology::Code39, QStringLiteral("abc-12")));
+    EXPECT_EQ(messageOf(lower, {}),
+              QStringLiteral("第1条记录的条码[abc-12]无法按Code 39编码(报表对象[条码]): "
+                             "含有该码制不能编码的字符(小写字母a; Code 39只能编码大写字母)"));
 }
 
 TEST(Prepare, AnOverLongBarcodeValueIsCutInTheMessage) {

@@ -661,3 +661,37 @@ TEST_F(Designer, PaintsOnlyTheGridCellsInSight) {
     }
     EXPECT_TRUE(border);
 }
+
+// Lower-case letters, which Code 39 does not carry, show the red box with
+// the reason instead of a symbol that scans as other data; capitals draw
+// the symbol.
+TEST_F(Designer, Code39DataWithLowerCaseLettersShowsTheRedBox) {
+    const QRectF box = object(QStringLiteral("条码"))->geometry;
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, at(box.center()));
+    auto* symbology = window->findChild<QComboBox*>(QStringLiteral("symbology"));
+    for (int i = 0; i < symbology->count() && symbology->currentText() != QLatin1String("Code 39");
+         ++i) {
+        QTest::keyClick(symbology, Qt::Key_Down);
+    }
+    ASSERT_EQ(static_cast<BarcodeObject*>(object(QStringLiteral("条码")))->symbology,
+              Symbology::Code39);
+    auto* text = window->findChild<QLineEdit*>(QStringLiteral("text"));
+    const auto redShownFor = [&](const char* data) {
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(text, QLatin1String(data));
+        QTest::keyClick(text, Qt::Key_Return);
+        EXPECT_EQ(object(QStringLiteral("条码"))->expression(), QLatin1String(data));
+        const QImage shown =
+            canvas()->grab(QRect(at(box.topLeft()), at(box.bottomRight()))).toImage();
+        int red = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                red += pixel.red() > 180 && pixel.green() < 80 && pixel.blue() < 80 ? 1 : 0;
+            }
+        }
+        return red > 0;
+    };
+    EXPECT_TRUE(redShownFor("abc-12"));
+    EXPECT_FALSE(redShownFor("ABC-12"));
+}

@@ -54,8 +54,9 @@ private:
 // a new page), or a single label when it names none. Raises plat::Exception
 // naming the object, record and value when a reference cannot be resolved
 // or a barcode cannot be encoded, so that no half job gets printed: every
-// label is checked here, although none is kept. A page that holds not one
-// label of the grid is refused first, naming the sizes (fitNote).
+// label is checked here, although none is kept; so is a barcode box without
+// width or height, naming the object. A page that holds not one label of
+// the grid is refused first, naming the sizes (fitNote).
 PreparedReport prepareReport(const ReportTemplate& tpl, const QList<ReportDataSet*>& dataSets);
 
 // The values of one label from the first record of the data sets, as the

@@ -80,6 +80,10 @@ SymbolPtr encode(Symbology symbology, const QString& data, bool showText, bool v
 
 } // namespace
 
+QString boxError(const QSizeF& size) {
+    return size.isEmpty() ? QStringLiteral("条码区域没有宽度或高度") : QString();
+}
+
 QString encodingError(Symbology symbology, const QString& data) {
     QString error;
     encode(symbology, data, false, false, &error);
@@ -88,12 +92,16 @@ QString encodingError(Symbology symbology, const QString& data) {
 
 bool drawBarcode(QPainter& painter, Symbology symbology, const QString& data, bool showText,
                  const QRectF& target, QString* error) {
+    if (QString reason = boxError(target.size()); !reason.isEmpty()) {
+        *error = reason;
+        return false;
+    }
     const SymbolPtr symbol = encode(symbology, data, showText, true, error);
     if (!symbol) {
         return false;
     }
     const zint_vector* vector = symbol->vector;
-    if (vector->width <= 0 || vector->height <= 0 || target.isEmpty()) {
+    if (vector->width <= 0 || vector->height <= 0) {
         return true;
     }
 

@@ -3,11 +3,16 @@
 #include "report/reportobjects.h"
 
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 class QPainter;
 
 namespace report::barcode {
+
+// The reason a box of size cannot hold a symbol (it has no width or no
+// height), or an empty text.
+QString boxError(const QSizeF& size);
 
 // The reason data cannot be encoded in the symbology, or an empty text.
 QString encodingError(Symbology symbology, const QString& data);
@@ -18,8 +23,8 @@ QString encodingError(Symbology symbology, const QString& data);
 // resolution of a PDF), so that bars and spaces keep their exact widths.
 // Linear symbols stretch their bars to the target's height and keep the
 // human-readable text at the bars' scale; 2-D symbols keep their square
-// modules. Returns false with the reason in *error when the
-// data cannot be encoded; nothing is drawn then.
+// modules. Returns false with the reason in *error when the target is empty
+// or the data cannot be encoded; nothing is drawn then.
 bool drawBarcode(QPainter& painter, Symbology symbology, const QString& data, bool showText,
                  const QRectF& target, QString* error);
 

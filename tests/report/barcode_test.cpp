@@ -168,6 +168,14 @@ TEST(Barcode, DataASymbologyCannotTakeIsRefusedWithTheReason) {
     object.symbology = Symbology::Ean13;
     object.geometry = QRectF(5, 5, 40, 20);
     EXPECT_TRUE(renderAndDecode(object, QStringLiteral("bad")).isEmpty());
+
+    // Nor is a box without width: nothing is drawn, and the reason given.
+    QImage image(10, 10, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QString error;
+    EXPECT_FALSE(barcode::drawBarcode(painter, Symbology::Code128, QStringLiteral("123"), true,
+                                      QRectF(1, 1, 0, 5), &error));
+    EXPECT_EQ(error, QStringLiteral("条码区域没有宽度或高度"));
 }
 
 TEST(Barcode, SymbologiesAreFoundByTheirFileKey) {

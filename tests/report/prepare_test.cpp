@@ -244,3 +244,16 @@ TEST(Prepare, SampleValuesShowTheFirstRecordOrTheExpressions) {
     values = sampleValues(tpl, {});
     EXPECT_EQ(values[0], QStringLiteral("[条码打印.\"名称\"]"));
 }
+
+TEST(Prepare, ABarcodeBoxWithoutWidthOrHeightIsRefusedWithTheObjectNamed) {
+    for (const QSizeF& size : {QSizeF(0, 10), QSizeF(30, 0)}) {
+        ReportTemplate tpl;
+        auto code = barcode(Symbology::Code128, QStringLiteral("6901234567892"));
+        code->geometry.setSize(size);
+        tpl.objects.push_back(std::move(code));
+        EXPECT_EQ(messageOf(tpl, {}),
+                  QStringLiteral("报表对象[条码]: 条码区域没有宽度或高度(%1 x %2 mm), 画不出条码")
+                      .arg(size.width())
+                      .arg(size.height()));
+    }
+}

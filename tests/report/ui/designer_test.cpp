@@ -62,16 +62,15 @@ const TextObject& asText(const ReportObject& object) {
     return static_cast<const TextObject&>(object);
 }
 
-// Clicks the up arrow of a spin box, as the operator would.
-void clickUpArrow(QAbstractSpinBox* box) {
+// Clicks an arrow of a spin box (SC_SpinBoxUp or SC_SpinBoxDown), as the operator would.
+void clickArrow(QAbstractSpinBox* box, QStyle::SubControl arrow) {
     QStyleOptionSpinBox option;
     option.initFrom(box);
     option.frame = box->hasFrame();
     option.buttonSymbols = box->buttonSymbols();
     option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
-    const QRect up =
-        box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, box);
-    QTest::mouseClick(box, Qt::LeftButton, {}, up.center());
+    const QRect place = box->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, place.center());
 }
 
 // One notch of the mouse wheel, away from the operator.
@@ -443,7 +442,7 @@ TEST_F(Designer, EverySpinBoxStepIsAnUndoableEditAndClosingAsks) {
         ASSERT_TRUE(box->isVisible());
         const double before = c.value(*target);
 
-        clickUpArrow(box);
+        clickArrow(box, QStyle::SC_SpinBoxUp);
         EXPECT_NEAR(c.value(*target), before + c.step, 1e-9);
         EXPECT_TRUE(action("undo")->isEnabled());
         EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
@@ -481,7 +480,7 @@ TEST_F(Designer, EverySpinBoxStepIsAnUndoableEditAndClosingAsks) {
     EXPECT_TRUE(undo->isClean());
 
     // An arrow click and then closing at once: the designer asks, and saving keeps the step.
-    clickUpArrow(window->findChild<QDoubleSpinBox*>(QStringLiteral("x")));
+    clickArrow(window->findChild<QDoubleSpinBox*>(QStringLiteral("x")), QStyle::SC_SpinBoxUp);
     QString question;
     whenModal("QMessageBox", [&](QWidget* box) {
         question = static_cast<QMessageBox*>(box)->text();
@@ -694,4 +693,33 @@ TEST_F(Designer, Code39DataWithLowerCaseLettersShowsTheRedBox) {
     };
     EXPECT_TRUE(redShownFor("abc-12"));
     EXPECT_FALSE(redShownFor("ABC-12"));
+}
+
+// A barcode box keeps a width and a height whatever the operator types or
+// clicks in the panel; a line's box still takes 0.
+TEST_F(Designer, ABarcodeBoxCannotBeMadeEmptyInThePanel) {
+    ReportObject* code = object(QStringLiteral("条码"));
+    doc().select({code});
+    for (const char* name : {"width", "height"}) {
+        SCOPED_TRACE(name);
+        auto* box = window->findChild<QDoubleSpinBox*>(QLatin1String(name));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("0"));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_GT(code->geometry.width(), 0);
+        EXPECT_GT(code->geometry.height(), 0);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("1"));
+        for (int i = 0; i < 3; ++i) {
+            clickArrow(box, QStyle::SC_SpinBoxDown);
+        }
+        EXPECT_GT(code->geometry.width(), 0);
+        EXPECT_GT(code->geometry.height(), 0);
+    }
+    doc().select({object(QStringLiteral("分隔线"))});
+    auto* height = window->findChild<QDoubleSpinBox*>(QStringLiteral("height"));
+    EXPECT_EQ(height->value(), 0);
+    clickArrow(height, QStyle::SC_SpinBoxUp);
+    clickArrow(height, QStyle::SC_SpinBoxDown);
+    EXPECT_EQ(object(QStringLiteral("分隔线"))->geometry.height(), 0);
 }

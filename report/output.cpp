@@ -90,7 +90,7 @@ bool printPages(const PreparedReport& prepared, const QString& printer, const QS
 JobDocument pdfDocument(const PreparedReport& prepared) {
     return JobDocument{QStringLiteral("application/pdf"),
                        [&prepared](QIODevice& job, const PageDone& pageDone) {
-                           return writePdf(prepared, job, 600, pageDone);
+                           return writePdf(prepared, job, kPdfDpi, pageDone);
                        }};
 }
 

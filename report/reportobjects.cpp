@@ -138,7 +138,8 @@ void BarcodeObject::paint(QPainter& painter, const PaintContext& context,
                             value,
                         Qt::darkGray);
     } else if (QString error;
-               !barcode::drawBarcode(painter, symbology, value, showText, box, &error)) {
+               !barcode::drawBarcode(painter, symbology, value, showText, box,
+                                     context.barcodeDotsPerMm / context.unitsPerMm, &error)) {
         drawPlaceholder(painter, context, box, value + QLatin1Char('\n') + error, Qt::red);
     }
     painter.restore();

@@ -18,14 +18,17 @@ QString boxError(const QSizeF& size);
 QString encodingError(Symbology symbology, const QString& data);
 
 // Draws the symbol of data, with its quiet zones, scaled into target (painter
-// units) and centred on it: each module takes the most whole dots of the
-// painter's device that fit (pixels of an image or a printer's raster, the
-// resolution of a PDF), so that bars and spaces keep their exact widths.
+// units) and centred on it: each module takes the most whole dots that fit,
+// so that bars and spaces keep their exact widths. The dots are the painter's
+// device's (pixels of an image or a printer's raster, the resolution of a
+// PDF), where the symbol's corner lies on a dot too, when dotsPerUnit is 0;
+// else dotsPerUnit dots per painter unit: a screen draws the modules as wide
+// as a print of that resolution makes them, smoothed.
 // Linear symbols stretch their bars to the target's height and keep the
 // human-readable text at the bars' scale; 2-D symbols keep their square
 // modules. Returns false with the reason in *error when the target is empty
 // or the data cannot be encoded; nothing is drawn then.
 bool drawBarcode(QPainter& painter, Symbology symbology, const QString& data, bool showText,
-                 const QRectF& target, QString* error);
+                 const QRectF& target, double dotsPerUnit, QString* error);
 
 } // namespace report::barcode

@@ -174,7 +174,7 @@ TEST(Barcode, DataASymbologyCannotTakeIsRefusedWithTheReason) {
     QPainter painter(&image);
     QString error;
     EXPECT_FALSE(barcode::drawBarcode(painter, Symbology::Code128, QStringLiteral("123"), true,
-                                      QRectF(1, 1, 0, 5), &error));
+                                      QRectF(1, 1, 0, 5), 0, &error));
     EXPECT_EQ(error, QStringLiteral("条码区域没有宽度或高度"));
 }
 

@@ -661,6 +661,47 @@ TEST_F(Designer, PaintsOnlyTheGridCellsInSight) {
     EXPECT_TRUE(border);
 }
 
+// The operator lays the label out around its barcode as it prints: at the
+// opening zoom, zoomed out and zoomed in, the canvas draws the barcode as
+// wide as the PDF of the same report, within a screen pixel.
+TEST_F(Designer, TheCanvasDrawsTheBarcodeAsWideAsItPrintsAtEveryZoom) {
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("labels.pdf"));
+    exportPdf(prepareReport(report.content(), {&ds}), pdf);
+    const std::vector<QImage> pages = reporttesting::pdfPageImages(pdf, out.path(), 600);
+    ASSERT_EQ(pages.size(), 2u);
+    // A row through the bars of the barcode box (1 to 39 mm across, 14.5 to 29 mm down).
+    const auto bars = [](double perMm, const QPointF& origin) {
+        return QRectF(origin + QPointF(1, 20) * perMm, QSizeF(38 * perMm, 1)).toRect();
+    };
+    const double dotsPerMm = 600 / 25.4;
+    const double printedMm =
+        reporttesting::inkSpan(pages[0], bars(dotsPerMm, QPointF())) / dotsPerMm;
+    ASSERT_GT(printedMm, 30);
+
+    doc().select({});
+    struct Step {
+        Qt::Key key;
+        int presses;
+    };
+    QList<double> zooms;
+    for (const Step step :
+         {Step{Qt::Key_unknown, 0}, Step{Qt::Key_Minus, 2}, Step{Qt::Key_Plus, 4}}) {
+        for (int i = 0; i < step.presses; ++i) {
+            QTest::keyClick(window.get(), step.key, Qt::ControlModifier);
+        }
+        QApplication::processEvents();
+        const double k = canvas()->pixelsPerMm();
+        zooms << canvas()->zoom();
+        SCOPED_TRACE(canvas()->zoom());
+        const QImage shown = canvas()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+        EXPECT_NEAR(reporttesting::inkSpan(shown, bars(k, canvas()->labelOrigin())), printedMm * k,
+                    1.0);
+    }
+    EXPECT_LT(zooms[1], zooms[0]);
+    EXPECT_GT(zooms[2], zooms[0]);
+}
+
 // Lower-case letters, which Code 39 does not carry, show the red box with
 // the reason instead of a symbol that scans as other data; capitals draw
 // the symbol.

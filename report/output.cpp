@@ -80,6 +80,9 @@ bool printPages(const PreparedReport& prepared, const QString& printer, const QS
     plat::PrintServer server;
     const QueueMedia media = queueMedia(server, printer, mediaOf(tpl));
     const std::optional<RasterJob> raster = rasterJob(server, printer, media, copies);
+    if (raster) {
+        checkBarcodeDots(prepared, static_cast<int>(raster->header.HWResolution[0]), printer);
+    }
     const JobTicket ticket{printer, title, copies, media.name};
     const PageTurn turn =
         media.sizeMm == tpl.page.pageSize() ? PageTurn::None : PageTurn::QuarterLeft;

@@ -220,6 +220,33 @@ PreparedReport prepareReport(const ReportTemplate& tpl, const QList<ReportDataSe
     return PreparedReport(std::move(snapshot), std::move(binding), records);
 }
 
+void checkBarcodeDots(const PreparedReport& prepared, int dpi, const QString& printer) {
+    const ReportTemplate& tpl = prepared.reportTemplate();
+    int record = 0;
+    for (int page = 0; page < prepared.pageCount(); ++page) {
+        for (const PreparedLabel& label : prepared.page(page)) {
+            ++record;
+            for (size_t i = 0; i < tpl.objects.size(); ++i) {
+                if (tpl.objects[i]->kind() != ObjectKind::Barcode) {
+                    continue;
+                }
+                const auto& object = static_cast<const BarcodeObject&>(*tpl.objects[i]);
+                QSizeF least;
+                if (object.modulesTakeDots(label.values[i], dpi / 25.4, &least)) {
+                    continue;
+                }
+                throw plat::Exception(
+                    QStringLiteral("第%1条记录的条码[%2]在打印机[%3]上无法打印清晰(报表对象[%4]): "
+                                   "打印机分辨率为%5 dpi, 条码的线条窄于一个打印点, "
+                                   "条码区域至少需要%6 mm(现为%7 mm)")
+                        .arg(QString::number(record), valueForMessage(label.values[i]), printer,
+                             object.name, QString::number(dpi), sizeForMessage(least),
+                             sizeForMessage(object.geometry.size())));
+            }
+        }
+    }
+}
+
 std::vector<QString> sampleValues(const ReportTemplate& tpl,
                                   const QList<ReportDataSet*>& dataSets) {
     std::vector<QString> values(tpl.objects.size());

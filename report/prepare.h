@@ -59,6 +59,13 @@ private:
 // the grid is refused first, naming the sizes (fitNote).
 PreparedReport prepareReport(const ReportTemplate& tpl, const QList<ReportDataSet*>& dataSets);
 
+// Raises plat::Exception for the first barcode of the prepared labels whose
+// modules would be narrower than one dot of a printer of dpi, naming the
+// record, the object, the printer, its resolution and the least box that
+// prints it: the printer's 1-bit raster merges or drops such bars, and no
+// scanner reads them. For a raster queue, before its job is made.
+void checkBarcodeDots(const PreparedReport& prepared, int dpi, const QString& printer);
+
 // The values of one label from the first record of the data sets, as the
 // designer shows it: an object whose references cannot be resolved, or all
 // of them when there is no record, shows its expression as written.

@@ -136,7 +136,8 @@ bool drawBarcode(QPainter& painter, Symbology symbology, const QString& data, bo
     }
     const bool twoDimensional = symbologyInfo(symbology).twoDimensional;
     double s = fillScale(*vector, twoDimensional, target.size());
-    // Dots too coarse for one per module show the symbol unsnapped.
+    // Dots too coarse for one per module show the symbol unsnapped (a PDF;
+    // a printer's raster refuses such a symbol before the job).
     if (const double dots = wholeDots(*symbol, s, dotsPerUnit); dots >= 1) {
         s = dots / (moduleUnits(*symbol) * dotsPerUnit);
     }
@@ -200,6 +201,25 @@ bool drawBarcode(QPainter& painter, Symbology symbology, const QString& data, bo
     }
     painter.restore();
     return true;
+}
+
+bool modulesTakeDots(Symbology symbology, const QString& data, bool showText, const QSizeF& size,
+                     double dotsPerMm, QSizeF* least) {
+    QString error;
+    const SymbolPtr symbol = encode(symbology, data, showText, true, &error);
+    if (!symbol) {
+        return true;
+    }
+    const zint_vector& vector = *symbol->vector;
+    const bool twoDimensional = symbologyInfo(symbology).twoDimensional;
+    if (wholeDots(*symbol, fillScale(vector, twoDimensional, size), dotsPerMm) >= 1) {
+        return true;
+    }
+    // At one dot per module a vector unit is this many mm; linear symbols
+    // stretch to any height.
+    const double mmPerUnit = 1 / (moduleUnits(*symbol) * dotsPerMm);
+    *least = size.expandedTo(QSizeF(vector.width, twoDimensional ? vector.height : 0) * mmPerUnit);
+    return false;
 }
 
 } // namespace report::barcode

@@ -31,4 +31,12 @@ QString encodingError(Symbology symbology, const QString& data);
 bool drawBarcode(QPainter& painter, Symbology symbology, const QString& data, bool showText,
                  const QRectF& target, double dotsPerUnit, QString* error);
 
+// Whether the symbol of data, drawn into an upright box of size (mm) on a
+// device of dotsPerMm, gets modules of at least one dot; narrower ones merge
+// or vanish in a 1-bit raster. When not, *least is the least size of such a
+// box that gives them one dot. Data that cannot be encoded is left to
+// encodingError's callers and counts as fitting.
+bool modulesTakeDots(Symbology symbology, const QString& data, bool showText, const QSizeF& size,
+                     double dotsPerMm, QSizeF* least);
+
 } // namespace report::barcode

@@ -143,6 +143,16 @@ inline std::vector<int> barRuns(const QImage& grey, int y) {
     return runs;
 }
 
+// The runs of barRuns along the row `below` rows under the top of the first
+// bars of a grey image with upright bars.
+inline std::vector<int> barRunsBelowTop(const QImage& grey, int below) {
+    int top = 0;
+    while (top < grey.height() && barRuns(grey, top).empty()) {
+        ++top;
+    }
+    return barRuns(grey, top + below);
+}
+
 // How far the dark pixels of a grey image reach along a line one pixel wide
 // (a row or a column): from the first to the last, in pixels; 0 without any.
 inline int inkSpan(const QImage& grey, const QRect& line) {

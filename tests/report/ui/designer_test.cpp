@@ -9,6 +9,7 @@
 #include "modaldriver.h"
 #include "tests/report/reporttesting.h"
 #include "testservers.h"
+#include "zoomsteps.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -680,26 +681,15 @@ TEST_F(Designer, TheCanvasDrawsTheBarcodeAsWideAsItPrintsAtEveryZoom) {
     ASSERT_GT(printedMm, 30);
 
     doc().select({});
-    struct Step {
-        Qt::Key key;
-        int presses;
-    };
-    QList<double> zooms;
-    for (const Step step :
-         {Step{Qt::Key_unknown, 0}, Step{Qt::Key_Minus, 2}, Step{Qt::Key_Plus, 4}}) {
-        for (int i = 0; i < step.presses; ++i) {
-            QTest::keyClick(window.get(), step.key, Qt::ControlModifier);
-        }
-        QApplication::processEvents();
-        const double k = canvas()->pixelsPerMm();
-        zooms << canvas()->zoom();
-        SCOPED_TRACE(canvas()->zoom());
-        const QImage shown = canvas()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
-        EXPECT_NEAR(reporttesting::inkSpan(shown, bars(k, canvas()->labelOrigin())), printedMm * k,
-                    1.0);
-    }
-    EXPECT_LT(zooms[1], zooms[0]);
-    EXPECT_GT(zooms[2], zooms[0]);
+    reporttesting::atThreeZooms(
+        window.get(), [&] { return canvas()->zoom(); },
+        [&] {
+            const double k = canvas()->pixelsPerMm();
+            const QImage shown =
+                canvas()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+            EXPECT_NEAR(reporttesting::inkSpan(shown, bars(k, canvas()->labelOrigin())),
+                        printedMm * k, 1.0);
+        });
 }
 
 // Lower-case letters, which Code 39 does not carry, show the red box with

@@ -3,10 +3,9 @@
 
 #include "tests/report/defaultlabels.h"
 #include "tests/report/reporttesting.h"
+#include "zoomsteps.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -61,29 +60,18 @@ TEST(PreviewWindow, DrawsEveryBarcodeAsWideAsItPrints) {
 
         PreviewWindow preview(labels.report);
         preview.show();
-        struct Step {
-            Qt::Key key;
-            int presses;
-        };
-        QList<double> zooms;
-        for (const Step step :
-             {Step{Qt::Key_unknown, 0}, Step{Qt::Key_Minus, 2}, Step{Qt::Key_Plus, 4}}) {
-            for (int i = 0; i < step.presses; ++i) {
-                QTest::keyClick(&preview, step.key, Qt::ControlModifier);
-            }
-            QApplication::processEvents();
-            zooms << preview.zoom();
-            SCOPED_TRACE(preview.zoom());
-            auto* view = preview.findChild<PageView*>();
-            const double k = preview.zoom() * view->logicalDpiX() / 25.4;
-            // The page lies in the middle of the view.
-            const QPointF page((view->width() - std::ceil(40 * k)) / 2,
-                               (view->height() - std::ceil(30 * k)) / 2);
-            const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
-            EXPECT_NEAR(reporttesting::inkSpan(shown, c.line(k, page).toRect()), printedMm * k,
-                        1.0);
-        }
-        EXPECT_LT(zooms[1], zooms[0]);
-        EXPECT_GT(zooms[2], zooms[0]);
+        reporttesting::atThreeZooms(
+            &preview, [&] { return preview.zoom(); },
+            [&] {
+                auto* view = preview.findChild<PageView*>();
+                const double k = preview.zoom() * view->logicalDpiX() / 25.4;
+                // The page lies in the middle of the view.
+                const QPointF page((view->width() - std::ceil(40 * k)) / 2,
+                                   (view->height() - std::ceil(30 * k)) / 2);
+                const QImage shown =
+                    view->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+                EXPECT_NEAR(reporttesting::inkSpan(shown, c.line(k, page).toRect()), printedMm * k,
+                            1.0);
+            });
     }
 }

@@ -83,6 +83,9 @@ bool printPages(const PreparedReport& prepared, const QString& printer, const QS
     plat::PrintServer server;
     const QueueMedia media = queueMedia(server, printer, mediaOf(tpl));
     const std::optional<RasterJob> raster = rasterJob(server, printer, media, copies);
+    if (raster) {
+        checkBarcodeDots(prepared, static_cast<int>(raster->header.HWResolution[0]), printer);
+    }
     const JobTicket ticket{printer, title, copies, media.name};
     const PageTurn turn =
         media.sizeMm == tpl.page.pageSize() ? PageTurn::None : PageTurn::QuarterLeft;
@@ -93,7 +96,7 @@ bool printPages(const PreparedReport& prepared, const QString& printer, const QS
 JobDocument pdfDocument(const PreparedReport& prepared) {
     return JobDocument{QStringLiteral("application/pdf"),
                        [&prepared](QIODevice& job, const PageDone& pageDone) {
-                           return writePdf(prepared, job, 600, pageDone);
+                           return writePdf(prepared, job, kPdfDpi, pageDone);
                        }};
 }
 

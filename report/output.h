@@ -13,6 +13,11 @@ namespace report {
 
 class PreparedReport;
 
+// The resolution PDFs are drawn at (exports, jobs for queues that take PDF).
+// The designer and the preview show barcodes in its dots, as wide as a PDF
+// of the report prints them.
+inline constexpr int kPdfDpi = 600;
+
 // The media a print of the template asks for, in mm, the width across the
 // feed: a named paper as its upright sheet (the server turns a landscape
 // page onto it), a custom paper as the page is drawn, so that a 40 x 30 mm
@@ -49,7 +54,7 @@ JobDocument rasterDocument(const PreparedReport& prepared, const RasterJob& job,
 // grow with its pages; it stops, false, at the first part the device
 // refuses, whose owner knows why.
 bool writePdf(const PreparedReport& prepared, QIODevice& device, int dpi, const PageDone& pageDone);
-void writePdf(const PreparedReport& prepared, QIODevice& device, int dpi = 600);
+void writePdf(const PreparedReport& prepared, QIODevice& device, int dpi = kPdfDpi);
 // Writes the pages as a PDF file, replacing it in one step.
 void exportPdf(const PreparedReport& prepared, const QString& path);
 

@@ -80,11 +80,13 @@ void paintLabel(QPainter& painter, const ReportTemplate& tpl, const std::vector<
     }
 }
 
-void paintPage(QPainter& painter, const PreparedReport& prepared, int page, double unitsPerMm) {
+void paintPage(QPainter& painter, const PreparedReport& prepared, int page, double unitsPerMm,
+               double barcodeDotsPerMm) {
     const ReportTemplate& tpl = prepared.reportTemplate();
     for (const PreparedLabel& label : prepared.page(page)) {
         PaintContext context;
         context.unitsPerMm = unitsPerMm;
+        context.barcodeDotsPerMm = barcodeDotsPerMm;
         context.origin = tpl.labelRect(label.cell).topLeft() * unitsPerMm;
         paintLabel(painter, tpl, label.values, context);
     }

@@ -17,8 +17,13 @@ class ReportTemplate;
 // Where and at which scale a label is drawn. The painter's units need not be
 // device pixels: the designer and the preview draw with a zoomed painter.
 struct PaintContext {
-    QPointF origin;               // top left corner of the label, painter units
-    double unitsPerMm = 1;        // painter units per millimetre
+    QPointF origin;        // top left corner of the label, painter units
+    double unitsPerMm = 1; // painter units per millimetre
+    // The dots per millimetre that barcode modules are whole dots of: 0 for
+    // the painter's device's own (a printer's raster, a PDF). A screen gives
+    // the resolution of the print it shows, so that each barcode is drawn
+    // as wide as it prints.
+    double barcodeDotsPerMm = 0;
     bool showExpressions = false; // the designer's raw view: expressions, not values
 
     QRectF toUnits(const QRectF& mm) const;
@@ -43,7 +48,9 @@ void paintText(QPainter& painter, const QRectF& box, int flags, const QString& t
 void paintLabel(QPainter& painter, const ReportTemplate& tpl, const std::vector<QString>& values,
                 const PaintContext& context);
 
-// Draws one prepared page with its top left corner at the painter's origin.
-void paintPage(QPainter& painter, const PreparedReport& prepared, int page, double unitsPerMm);
+// Draws one prepared page with its top left corner at the painter's origin;
+// barcodeDotsPerMm as in PaintContext.
+void paintPage(QPainter& painter, const PreparedReport& prepared, int page, double unitsPerMm,
+               double barcodeDotsPerMm = 0);
 
 } // namespace report

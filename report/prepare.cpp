@@ -8,6 +8,7 @@
 #include "platform/exception.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace report {
@@ -22,6 +23,16 @@ QString valueForMessage(const QString& value) {
     }
     const qsizetype shown = value.at(kShown - 1).isHighSurrogate() ? kShown - 1 : kShown;
     return QStringLiteral("%1…(共%2个字符)").arg(value.left(shown)).arg(value.size());
+}
+
+// A size in mm as a message gives it, each side rounded up to a tenth, as
+// the designer takes it (first to a hundredth, so that a side of 38.3 that
+// binary fractions hold as 38.30000001 stays 38.3).
+QString sizeForMessage(const QSizeF& mm) {
+    const auto tenths = [](double side) {
+        return QString::number(std::ceil(std::round(side * 100) / 10) / 10);
+    };
+    return QStringLiteral("%1 x %2").arg(tenths(mm.width()), tenths(mm.height()));
 }
 
 const ReportDataSet* findDataSet(const QList<ReportDataSet*>& dataSets, const QString& name) {
@@ -107,6 +118,15 @@ void checkBarcode(const BarcodeObject& object, const QString& value, int record)
     }
 }
 
+// Raises the message of a barcode object whose box cannot hold a symbol.
+void checkBarcodeBox(const BarcodeObject& object) {
+    const QString error = barcode::boxError(object.geometry.size());
+    if (!error.isEmpty()) {
+        throw plat::Exception(QStringLiteral("报表对象[%1]: %2(%3 mm), 画不出条码")
+                                  .arg(object.name, error, sizeForMessage(object.geometry.size())));
+    }
+}
+
 } // namespace
 
 // The template's objects resolved against the data sets: one per object, in
@@ -176,6 +196,9 @@ PreparedReport prepareReport(const ReportTemplate& tpl, const QList<ReportDataSe
         if (!object.hasValue()) {
             continue;
         }
+        if (object.kind() == ObjectKind::Barcode) {
+            checkBarcodeBox(static_cast<const BarcodeObject&>(object));
+        }
         try {
             binding->objects[i] = bind(object, tpl.dataSet, dataSets);
         } catch (const plat::Exception& e) {
@@ -195,6 +218,33 @@ PreparedReport prepareReport(const ReportTemplate& tpl, const QList<ReportDataSe
         }
     }
     return PreparedReport(std::move(snapshot), std::move(binding), records);
+}
+
+void checkBarcodeDots(const PreparedReport& prepared, int dpi, const QString& printer) {
+    const ReportTemplate& tpl = prepared.reportTemplate();
+    int record = 0;
+    for (int page = 0; page < prepared.pageCount(); ++page) {
+        for (const PreparedLabel& label : prepared.page(page)) {
+            ++record;
+            for (size_t i = 0; i < tpl.objects.size(); ++i) {
+                if (tpl.objects[i]->kind() != ObjectKind::Barcode) {
+                    continue;
+                }
+                const auto& object = static_cast<const BarcodeObject&>(*tpl.objects[i]);
+                QSizeF least;
+                if (object.modulesTakeDots(label.values[i], dpi / 25.4, &least)) {
+                    continue;
+                }
+                throw plat::Exception(
+                    QStringLiteral("第%1条记录的条码[%2]在打印机[%3]上无法打印清晰(报表对象[%4]): "
+                                   "打印机分辨率为%5 dpi, 条码的线条窄于一个打印点, "
+                                   "条码区域至少需要%6 mm(现为%7 mm)")
+                        .arg(QString::number(record), valueForMessage(label.values[i]), printer,
+                             object.name, QString::number(dpi), sizeForMessage(least),
+                             sizeForMessage(object.geometry.size())));
+            }
+        }
+    }
 }
 
 std::vector<QString> sampleValues(const ReportTemplate& tpl,

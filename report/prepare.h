@@ -54,9 +54,17 @@ private:
 // a new page), or a single label when it names none. Raises plat::Exception
 // naming the object, record and value when a reference cannot be resolved
 // or a barcode cannot be encoded, so that no half job gets printed: every
-// label is checked here, although none is kept. A page that holds not one
-// label of the grid is refused first, naming the sizes (fitNote).
+// label is checked here, although none is kept; so is a barcode box without
+// width or height, naming the object. A page that holds not one label of
+// the grid is refused first, naming the sizes (fitNote).
 PreparedReport prepareReport(const ReportTemplate& tpl, const QList<ReportDataSet*>& dataSets);
+
+// Raises plat::Exception for the first barcode of the prepared labels whose
+// modules would be narrower than one dot of a printer of dpi, naming the
+// record, the object, the printer, its resolution and the least box that
+// prints it: the printer's 1-bit raster merges or drops such bars, and no
+// scanner reads them. For a raster queue, before its job is made.
+void checkBarcodeDots(const PreparedReport& prepared, int dpi, const QString& printer);
 
 // The values of one label from the first record of the data sets, as the
 // designer shows it: an object whose references cannot be resolved, or all

@@ -19,12 +19,18 @@ Qt::Alignment alignment(HAlign h, VAlign v) {
                                       : Qt::AlignVCenter);
 }
 
+// The size of a box of an object turned by rotation as the object lays
+// itself out in it, upright.
+QSizeF uprightSize(const QSizeF& size, int rotation) {
+    return rotation % 180 == 0 ? size : size.transposed();
+}
+
 // Turns the painter so that a rotated object is laid out upright in the
 // returned box, centred on the object's place.
 QRectF rotateInto(QPainter& painter, const QRectF& box, int rotation) {
     painter.translate(box.center());
     painter.rotate(-rotation);
-    const QSizeF size = rotation % 180 == 0 ? box.size() : box.size().transposed();
+    const QSizeF size = uprightSize(box.size(), rotation);
     return QRectF(QPointF(-size.width() / 2, -size.height() / 2), size);
 }
 
@@ -138,10 +144,20 @@ void BarcodeObject::paint(QPainter& painter, const PaintContext& context,
                             value,
                         Qt::darkGray);
     } else if (QString error;
-               !barcode::drawBarcode(painter, symbology, value, showText, box, &error)) {
+               !barcode::drawBarcode(painter, symbology, value, showText, box,
+                                     context.barcodeDotsPerMm / context.unitsPerMm, &error)) {
         drawPlaceholder(painter, context, box, value + QLatin1Char('\n') + error, Qt::red);
     }
     painter.restore();
+}
+
+bool BarcodeObject::modulesTakeDots(const QString& value, double dotsPerMm, QSizeF* least) const {
+    const bool fits = barcode::modulesTakeDots(
+        symbology, value, showText, uprightSize(geometry.size(), rotation), dotsPerMm, least);
+    if (!fits) {
+        *least = uprightSize(*least, rotation);
+    }
+    return fits;
 }
 
 std::unique_ptr<ReportObject> LineObject::clone() const {

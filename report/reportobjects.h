@@ -79,6 +79,10 @@ public:
     QString expression() const override { return data; }
     void setExpression(const QString& expression) override { data = expression; }
     void paint(QPainter& painter, const PaintContext& context, const QString& value) const override;
+    // Whether value drawn in this object on a device of dotsPerMm gets
+    // modules of at least one dot; when not, *least is the least size (mm)
+    // of the object's box that gives them one.
+    bool modulesTakeDots(const QString& value, double dotsPerMm, QSizeF* least) const;
 
     Symbology symbology = Symbology::Code128;
     QString data;

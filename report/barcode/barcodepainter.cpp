@@ -78,7 +78,30 @@ SymbolPtr encode(Symbology symbology, const QString& data, bool showText, bool v
     return symbol;
 }
 
+// libzint draws a module 2 * scale vector units wide.
+double moduleUnits(const zint_symbol& symbol) {
+    return 2 * symbol.scale;
+}
+
+// The scale (target units per vector unit) at which the symbol fills a
+// target of size: its width, and for 2-D symbols, whose modules stay
+// square, its height too.
+double fillScale(const zint_vector& vector, bool twoDimensional, const QSizeF& size) {
+    const double s = size.width() / vector.width;
+    return twoDimensional ? std::min(s, size.height() / vector.height) : s;
+}
+
+// The whole dots that a module takes at scale s, dotsPerUnit dots to a target
+// unit: 0 when one dot is wider than the module.
+double wholeDots(const zint_symbol& symbol, double s, double dotsPerUnit) {
+    return std::floor(moduleUnits(symbol) * s * dotsPerUnit + 1e-9);
+}
+
 } // namespace
+
+QString boxError(const QSizeF& size) {
+    return size.isEmpty() ? QStringLiteral("条码区域没有宽度或高度") : QString();
+}
 
 QString encodingError(Symbology symbology, const QString& data) {
     QString error;
@@ -87,40 +110,42 @@ QString encodingError(Symbology symbology, const QString& data) {
 }
 
 bool drawBarcode(QPainter& painter, Symbology symbology, const QString& data, bool showText,
-                 const QRectF& target, QString* error) {
+                 const QRectF& target, double dotsPerUnit, QString* error) {
+    if (QString reason = boxError(target.size()); !reason.isEmpty()) {
+        *error = reason;
+        return false;
+    }
     const SymbolPtr symbol = encode(symbology, data, showText, true, error);
     if (!symbol) {
         return false;
     }
     const zint_vector* vector = symbol->vector;
-    if (vector->width <= 0 || vector->height <= 0 || target.isEmpty()) {
+    if (vector->width <= 0 || vector->height <= 0) {
         return true;
     }
 
-    // Horizontal scale s: a module takes a whole number of the device's
-    // dots, as many as fit in the target, so that every bar and space prints
-    // at its true width; the symbol is then centred on the target, its
-    // corner on a dot. The device's dots per painter unit come from the
-    // painter's transform (zoom, rotation) onto its device.
+    // Horizontal scale s: a module takes a whole number of dots, as many as
+    // fit in the target, so that every bar and space prints at its true
+    // width; the symbol is then centred on the target. The device's own dots
+    // per painter unit come from the painter's transform (zoom, rotation)
+    // onto its device, and there the symbol's corner lies on a dot too.
     const QTransform device = painter.deviceTransform();
-    const double dotsPerUnit = std::hypot(device.m11(), device.m12());
-    // libzint draws a module 2 * scale vector units wide.
-    const double moduleUnits = 2 * symbol->scale;
-    const bool twoDimensional = symbologyInfo(symbology).twoDimensional;
-    double s = target.width() / vector->width;
-    if (twoDimensional) {
-        s = std::min(s, target.height() / vector->height);
+    const bool deviceDots = dotsPerUnit <= 0;
+    if (deviceDots) {
+        dotsPerUnit = std::hypot(device.m11(), device.m12());
     }
-    // A device too coarse for one dot per module (a zoomed-out screen)
-    // shows the symbol unsnapped.
-    if (const double dots = std::floor(moduleUnits * s * dotsPerUnit + 1e-9); dots >= 1) {
-        s = dots / (moduleUnits * dotsPerUnit);
+    const bool twoDimensional = symbologyInfo(symbology).twoDimensional;
+    double s = fillScale(*vector, twoDimensional, target.size());
+    // Dots too coarse for one per module show the symbol unsnapped (a PDF;
+    // a printer's raster refuses such a symbol before the job).
+    if (const double dots = wholeDots(*symbol, s, dotsPerUnit); dots >= 1) {
+        s = dots / (moduleUnits(*symbol) * dotsPerUnit);
     }
     QPointF offset = target.topLeft() + QPointF((target.width() - vector->width * s) / 2, 0);
     if (twoDimensional) {
         offset.ry() += (target.height() - vector->height * s) / 2;
     }
-    if (device.isInvertible()) {
+    if (deviceDots && device.isInvertible()) {
         const QPointF corner = device.map(offset);
         offset = device.inverted().map(QPointF(std::round(corner.x()), std::round(corner.y())));
     }
@@ -142,6 +167,11 @@ bool drawBarcode(QPainter& painter, Symbology symbology, const QString& data, bo
     };
 
     painter.save();
+    // Modules in another resolution's dots fall between the device's pixels:
+    // smoothed, each bar and space shows its true width.
+    if (!deviceDots) {
+        painter.setRenderHint(QPainter::Antialiasing);
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     for (const zint_vector_rect* r = vector->rectangles; r; r = r->next) {
@@ -171,6 +201,25 @@ bool drawBarcode(QPainter& painter, Symbology symbology, const QString& data, bo
     }
     painter.restore();
     return true;
+}
+
+bool modulesTakeDots(Symbology symbology, const QString& data, bool showText, const QSizeF& size,
+                     double dotsPerMm, QSizeF* least) {
+    QString error;
+    const SymbolPtr symbol = encode(symbology, data, showText, true, &error);
+    if (!symbol) {
+        return true;
+    }
+    const zint_vector& vector = *symbol->vector;
+    const bool twoDimensional = symbologyInfo(symbology).twoDimensional;
+    if (wholeDots(*symbol, fillScale(vector, twoDimensional, size), dotsPerMm) >= 1) {
+        return true;
+    }
+    // At one dot per module a vector unit is this many mm; linear symbols
+    // stretch to any height.
+    const double mmPerUnit = 1 / (moduleUnits(*symbol) * dotsPerMm);
+    *least = size.expandedTo(QSizeF(vector.width, twoDimensional ? vector.height : 0) * mmPerUnit);
+    return false;
 }
 
 } // namespace report::barcode

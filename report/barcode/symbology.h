@@ -18,7 +18,8 @@ struct SymbologyInfo {
     int (*zintSymbology)(const QString& data);
     bool twoDimensional;
     // The reason the data cannot be encoded, or an empty text; checks what
-    // libzint would silently accept (a wrong length it would pad).
+    // libzint would silently accept (a wrong length it would pad, letters it
+    // would change).
     QString (*check)(const QString& data);
 };
 

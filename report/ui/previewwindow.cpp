@@ -66,7 +66,7 @@ void PageView::paintEvent(QPaintEvent*) {
     painter.fillRect(paper.translated(3, 3), Qt::black);
     painter.fillRect(paper, Qt::white);
     painter.translate(paper.topLeft());
-    paintPage(painter, *m_prepared, m_page, unitsPerMm());
+    paintPage(painter, *m_prepared, m_page, unitsPerMm(), kPdfDpi / 25.4);
 }
 
 PreviewWindow::PreviewWindow(Report& report, QWidget* parent)

@@ -116,12 +116,8 @@ TEST(Barcode, ModulesAreWholeDotsOfTheTargetAndTheSymbolStaysInItsBox) {
         }
         // Bars upright again, scanned a little below their top.
         const QImage upright = image.transformed(QTransform().rotate(c.rotation));
-        int top = 0;
-        while (top < upright.height() && reporttesting::barRuns(upright, top).empty()) {
-            ++top;
-        }
         EXPECT_TRUE(
-            reporttesting::wholeModules(reporttesting::barRuns(upright, top + 10), c.module));
+            reporttesting::wholeModules(reporttesting::barRunsBelowTop(upright, 10), c.module));
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("code.png"));
@@ -146,7 +142,10 @@ TEST(Barcode, DataASymbologyCannotTakeIsRefusedWithTheReason) {
         {Symbology::UpcA, QStringLiteral("0123456789"), "应为11位数字", ""},
         {Symbology::Code128, QStringLiteral("宫保"), "含有该码制不能编码的字符",
          "Invalid character"},
-        {Symbology::Code39, QStringLiteral("a_b"), "含有该码制不能编码的字符", "Invalid character"},
+        {Symbology::Code39, QStringLiteral("A_B"), "含有该码制不能编码的字符", "Invalid character"},
+        // libzint would take lower-case letters as capitals: the symbol would scan as other data.
+        {Symbology::Code39, QStringLiteral("abc-12"), "含有该码制不能编码的字符", "小写字母a"},
+        {Symbology::Code39, QStringLiteral("AB-x"), "含有该码制不能编码的字符", "小写字母x"},
         {Symbology::Code39, QString(1000, QLatin1Char('A')), "内容长度不符合该码制的要求",
          "too long"},
         {Symbology::QrCode, QString(), "条码内容为空", ""},
@@ -165,6 +164,68 @@ TEST(Barcode, DataASymbologyCannotTakeIsRefusedWithTheReason) {
     object.symbology = Symbology::Ean13;
     object.geometry = QRectF(5, 5, 40, 20);
     EXPECT_TRUE(renderAndDecode(object, QStringLiteral("bad")).isEmpty());
+
+    // Nor is a box without width: nothing is drawn, and the reason given.
+    QImage image(10, 10, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QString error;
+    EXPECT_FALSE(barcode::drawBarcode(painter, Symbology::Code128, QStringLiteral("123"), true,
+                                      QRectF(1, 1, 0, 5), 0, &error));
+    EXPECT_EQ(error, QStringLiteral("条码区域没有宽度或高度"));
+}
+
+// A printer's dot wider than a module merges or drops bars: the object says
+// so, with the least box that gives each module a dot, turned as the object
+// is; at that size the symbol is drawn one dot a module.
+TEST(Barcode, ModulesNarrowerThanADotAreToldWithTheLeastBox) {
+    struct Case {
+        Symbology symbology;
+        int rotation;
+        QSizeF box;   // mm
+        QSizeF least; // mm; empty: fits
+    };
+    // 6901234567892 takes 143 Code 128 modules with its quiet zones (17.89
+    // mm at 203 dpi), a QR Code of 29 x 29 (3.63 mm).
+    const Case cases[] = {
+        {Symbology::Code128, 0, {38, 14.5}, {}},
+        {Symbology::Code128, 0, {17, 14.5}, {17.89, 14.5}},
+        {Symbology::Code128, 90, {14.5, 17}, {14.5, 17.89}},
+        {Symbology::QrCode, 0, {3, 10}, {3.63, 10}},
+        {Symbology::QrCode, 0, {3, 3}, {3.63, 3.63}},
+    };
+    constexpr double kDotsPerMm = 203 / 25.4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << barcode::symbologyInfo(c.symbology).title << " "
+                                          << c.box.width() << " x " << c.box.height());
+        BarcodeObject object;
+        object.symbology = c.symbology;
+        object.rotation = c.rotation;
+        object.geometry = QRectF(QPointF(1, 1), c.box);
+        QSizeF least;
+        ASSERT_EQ(object.modulesTakeDots(QStringLiteral("6901234567892"), kDotsPerMm, &least),
+                  c.least.isEmpty());
+        if (c.least.isEmpty()) {
+            continue;
+        }
+        EXPECT_NEAR(least.width(), c.least.width(), 0.01);
+        EXPECT_NEAR(least.height(), c.least.height(), 0.01);
+        object.geometry.setSize(least);
+        EXPECT_TRUE(object.modulesTakeDots(QStringLiteral("6901234567892"), kDotsPerMm, &least));
+        if (c.symbology == Symbology::Code128) {
+            QImage label(qRound(30 * kDotsPerMm), qRound(30 * kDotsPerMm),
+                         QImage::Format_Grayscale8);
+            label.fill(Qt::white);
+            QPainter painter(&label);
+            PaintContext context;
+            context.unitsPerMm = kDotsPerMm;
+            object.paint(painter, context, QStringLiteral("6901234567892"));
+            painter.end();
+            // Bars upright again, scanned a little below their top.
+            const QImage upright = label.transformed(QTransform().rotate(c.rotation));
+            EXPECT_TRUE(
+                reporttesting::wholeModules(reporttesting::barRunsBelowTop(upright, 10), 1));
+        }
+    }
 }
 
 TEST(Barcode, SymbologiesAreFoundByTheirFileKey) {

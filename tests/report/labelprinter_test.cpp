@@ -452,3 +452,58 @@ TEST(LabelPrinter, APageThatFitsNoMediaOfTheQueueEitherWayRoundIsRefusedBeforeAn
     }
     EXPECT_EQ(testsupport::printJobs(zpl->printer).size(), jobs);
 }
+
+// Bars narrower than one dot merge or vanish in a printer's 1-bit raster,
+// and no scanner reads the label: such a barcode is refused before any job,
+// with the record, the object, the printer's resolution and the least box
+// that prints it named. One whose modules take a dot each prints and scans.
+TEST(LabelPrinter, ABarcodeTooDenseForThePrintersDotsIsRefusedBeforeAnyJob) {
+    QUENBY_NEED_ZPL_PRINTER(zpl);
+    const testsupport::OwnQueue fine(*zpl, QStringLiteral("zebra.ppd"),
+                                     {QStringLiteral("Resolution=300dpi")});
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN");
+    struct Case {
+        testsupport::LabelPrinter printer;
+        int dpi;
+        int length;
+        const char* leastWidth; // mm; null: prints
+    };
+    // The default label's barcode box is 38 mm wide; n capitals take
+    // 11 n + 55 Code 128 modules with their quiet zones.
+    const Case cases[] = {
+        {*zpl, 203, 24, "40"},
+        {*zpl, 203, 20, nullptr},
+        {fine.printer(), 300, 40, "42"},
+        {fine.printer(), 300, 24, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString data = letters.left(c.length);
+        SCOPED_TRACE(QStringLiteral("%1 at %2 dpi").arg(data).arg(c.dpi).toStdString());
+        DefaultLabels labels({{QStringLiteral("1001"), QStringLiteral("宫保鸡丁"),
+                               QStringLiteral("大份"), QStringLiteral("ABC-778"), 125000},
+                              {QStringLiteral("1002"), QStringLiteral("鱼香肉丝"),
+                               QStringLiteral("小份"), data, 99900}});
+        testsupport::clearLabelOutput(c.printer);
+        const size_t jobs = testsupport::printJobs(c.printer.printer).size();
+        if (c.leastWidth) {
+            try {
+                printPages(*labels.report.prepared(), c.printer.printer, QStringLiteral("条码打印"),
+                           1, [](int) { return true; });
+                ADD_FAILURE() << "a barcode too dense for the printer was printed";
+            } catch (const plat::Exception& e) {
+                EXPECT_EQ(e.message(),
+                          QStringLiteral("第2条记录的条码[%1]在打印机[%2]上无法打印清晰(报表对象["
+                                         "条码]): 打印机分辨率为%3 dpi, 条码的线条窄于一个打印点, "
+                                         "条码区域至少需要%4 x 14.5 mm(现为38 x 14.5 mm)")
+                              .arg(data, c.printer.printer, QString::number(c.dpi),
+                                   QLatin1String(c.leastWidth)));
+            }
+            EXPECT_EQ(testsupport::printJobs(c.printer.printer).size(), jobs);
+            continue;
+        }
+        ASSERT_TRUE(printed(*labels.report.prepared(), c.printer.printer));
+        EXPECT_EQ(
+            scannedOn(decoded(testsupport::zplLabels, testsupport::waitForLabelOutput(c.printer))),
+            (QStringList{QStringLiteral("CODE-128:ABC-778"), QStringLiteral("CODE-128:") + data}));
+    }
+}

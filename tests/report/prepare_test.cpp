@@ -211,6 +211,13 @@ TEST(Prepare, ABarcodeThatCannotBeEncodedStopsTheWholeJob) {
     const QString message = messageOf(tpl, {&ds});
     EXPECT_TRUE(message.startsWith(QStringLiteral("第2条记录的条码[69012A]无法按EAN-13编码")))
         << message.toStdString();
+
+    // Code 39 would scan lower-case letters as capitals.
+    ReportTemplate lower;
+    lower.objects.push_back(barcode(Symbology::Code39, QStringLiteral("abc-12")));
+    EXPECT_EQ(messageOf(lower, {}),
+              QStringLiteral("第1条记录的条码[abc-12]无法按Code 39编码(报表对象[条码]): "
+                             "含有该码制不能编码的字符(小写字母a; Code 39只能编码大写字母)"));
 }
 
 TEST(Prepare, AnOverLongBarcodeValueIsCutInTheMessage) {
@@ -236,4 +243,17 @@ TEST(Prepare, SampleValuesShowTheFirstRecordOrTheExpressions) {
     EXPECT_EQ(values[1], QStringLiteral("[条码打印.\"无此字段\"]"));
     values = sampleValues(tpl, {});
     EXPECT_EQ(values[0], QStringLiteral("[条码打印.\"名称\"]"));
+}
+
+TEST(Prepare, ABarcodeBoxWithoutWidthOrHeightIsRefusedWithTheObjectNamed) {
+    for (const QSizeF& size : {QSizeF(0, 10), QSizeF(30, 0)}) {
+        ReportTemplate tpl;
+        auto code = barcode(Symbology::Code128, QStringLiteral("6901234567892"));
+        code->geometry.setSize(size);
+        tpl.objects.push_back(std::move(code));
+        EXPECT_EQ(messageOf(tpl, {}),
+                  QStringLiteral("报表对象[条码]: 条码区域没有宽度或高度(%1 x %2 mm), 画不出条码")
+                      .arg(size.width())
+                      .arg(size.height()));
+    }
 }

@@ -143,6 +143,33 @@ inline std::vector<int> barRuns(const QImage& grey, int y) {
     return runs;
 }
 
+// The runs of barRuns along the row `below` rows under the top of the first
+// bars of a grey image with upright bars.
+inline std::vector<int> barRunsBelowTop(const QImage& grey, int below) {
+    int top = 0;
+    while (top < grey.height() && barRuns(grey, top).empty()) {
+        ++top;
+    }
+    return barRuns(grey, top + below);
+}
+
+// How far the dark pixels of a grey image reach along a line one pixel wide
+// (a row or a column): from the first to the last, in pixels; 0 without any.
+inline int inkSpan(const QImage& grey, const QRect& line) {
+    int first = -1;
+    int last = -1;
+    int at = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y) {
+        for (int x = line.left(); x <= line.right(); ++x, ++at) {
+            if (grey.constScanLine(y)[x] < 128) {
+                first = first < 0 ? at : first;
+                last = at;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 // Holds when every bar and space of runs is a whole number of modules of
 // `module` dots, and the narrowest bar and the narrowest space are one module.
 inline ::testing::AssertionResult wholeModules(const std::vector<int>& runs, int module) {

@@ -3,6 +3,7 @@
 #include "designdocument.h"
 
 #include "report/expression.h"
+#include "report/output.h"
 #include "report/paint.h"
 #include "report/prepare.h"
 
@@ -194,6 +195,7 @@ void DesignCanvas::paintEvent(QPaintEvent* event) {
     PaintContext context;
     context.origin = labelOrigin();
     context.unitsPerMm = k;
+    context.barcodeDotsPerMm = kPdfDpi / 25.4;
     context.showExpressions = m_showExpressions;
     std::vector<QString> values;
     if (m_showExpressions) {

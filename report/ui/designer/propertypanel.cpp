@@ -27,6 +27,10 @@ T* as(ReportObject& object) {
 // drag ids, so that the two never merge with each other.
 enum MergeId { X = 1, Y, Width, Height, FontSize, MinFontSize, LineWidth };
 
+// The least width and height of a barcode's box, mm: the smallest step the
+// boxes show.
+constexpr double kLeastBarcodeSide = 0.1;
+
 // Shows value in box unless the box shows it already: setting the same value
 // again would rewrite the text being typed ("12." to "12.0") under the cursor.
 void showValue(QDoubleSpinBox* box, double value) {
@@ -315,6 +319,10 @@ void PropertyPanel::refresh() {
         return;
     }
     m_name->setText(object->name);
+    // A barcode box without width or height draws no symbol.
+    for (QDoubleSpinBox* box : {m_width, m_height}) {
+        box->setMinimum(code ? kLeastBarcodeSide : 0);
+    }
     showValue(m_x, object->geometry.x());
     showValue(m_y, object->geometry.y());
     showValue(m_width, object->geometry.width());

@@ -9,6 +9,7 @@
 #include "modaldriver.h"
 #include "tests/report/reporttesting.h"
 #include "testservers.h"
+#include "zoomsteps.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -62,16 +63,15 @@ const TextObject& asText(const ReportObject& object) {
     return static_cast<const TextObject&>(object);
 }
 
-// Clicks the up arrow of a spin box, as the operator would.
-void clickUpArrow(QAbstractSpinBox* box) {
+// Clicks an arrow of a spin box (SC_SpinBoxUp or SC_SpinBoxDown), as the operator would.
+void clickArrow(QAbstractSpinBox* box, QStyle::SubControl arrow) {
     QStyleOptionSpinBox option;
     option.initFrom(box);
     option.frame = box->hasFrame();
     option.buttonSymbols = box->buttonSymbols();
     option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
-    const QRect up =
-        box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, box);
-    QTest::mouseClick(box, Qt::LeftButton, {}, up.center());
+    const QRect place = box->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, place.center());
 }
 
 // One notch of the mouse wheel, away from the operator.
@@ -443,7 +443,7 @@ TEST_F(Designer, EverySpinBoxStepIsAnUndoableEditAndClosingAsks) {
         ASSERT_TRUE(box->isVisible());
         const double before = c.value(*target);
 
-        clickUpArrow(box);
+        clickArrow(box, QStyle::SC_SpinBoxUp);
         EXPECT_NEAR(c.value(*target), before + c.step, 1e-9);
         EXPECT_TRUE(action("undo")->isEnabled());
         EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" *")));
@@ -481,7 +481,7 @@ TEST_F(Designer, EverySpinBoxStepIsAnUndoableEditAndClosingAsks) {
     EXPECT_TRUE(undo->isClean());
 
     // An arrow click and then closing at once: the designer asks, and saving keeps the step.
-    clickUpArrow(window->findChild<QDoubleSpinBox*>(QStringLiteral("x")));
+    clickArrow(window->findChild<QDoubleSpinBox*>(QStringLiteral("x")), QStyle::SC_SpinBoxUp);
     QString question;
     whenModal("QMessageBox", [&](QWidget* box) {
         question = static_cast<QMessageBox*>(box)->text();
@@ -660,4 +660,97 @@ TEST_F(Designer, PaintsOnlyTheGridCellsInSight) {
         }
     }
     EXPECT_TRUE(border);
+}
+
+// The operator lays the label out around its barcode as it prints: at the
+// opening zoom, zoomed out and zoomed in, the canvas draws the barcode as
+// wide as the PDF of the same report, within a screen pixel.
+TEST_F(Designer, TheCanvasDrawsTheBarcodeAsWideAsItPrintsAtEveryZoom) {
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("labels.pdf"));
+    exportPdf(prepareReport(report.content(), {&ds}), pdf);
+    const std::vector<QImage> pages = reporttesting::pdfPageImages(pdf, out.path(), 600);
+    ASSERT_EQ(pages.size(), 2u);
+    // A row through the bars of the barcode box (1 to 39 mm across, 14.5 to 29 mm down).
+    const auto bars = [](double perMm, const QPointF& origin) {
+        return QRectF(origin + QPointF(1, 20) * perMm, QSizeF(38 * perMm, 1)).toRect();
+    };
+    const double dotsPerMm = 600 / 25.4;
+    const double printedMm =
+        reporttesting::inkSpan(pages[0], bars(dotsPerMm, QPointF())) / dotsPerMm;
+    ASSERT_GT(printedMm, 30);
+
+    doc().select({});
+    reporttesting::atThreeZooms(
+        window.get(), [&] { return canvas()->zoom(); },
+        [&] {
+            const double k = canvas()->pixelsPerMm();
+            const QImage shown =
+                canvas()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+            EXPECT_NEAR(reporttesting::inkSpan(shown, bars(k, canvas()->labelOrigin())),
+                        printedMm * k, 1.0);
+        });
+}
+
+// Lower-case letters, which Code 39 does not carry, show the red box with
+// the reason instead of a symbol that scans as other data; capitals draw
+// the symbol.
+TEST_F(Designer, Code39DataWithLowerCaseLettersShowsTheRedBox) {
+    const QRectF box = object(QStringLiteral("条码"))->geometry;
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, at(box.center()));
+    auto* symbology = window->findChild<QComboBox*>(QStringLiteral("symbology"));
+    for (int i = 0; i < symbology->count() && symbology->currentText() != QLatin1String("Code 39");
+         ++i) {
+        QTest::keyClick(symbology, Qt::Key_Down);
+    }
+    ASSERT_EQ(static_cast<BarcodeObject*>(object(QStringLiteral("条码")))->symbology,
+              Symbology::Code39);
+    auto* text = window->findChild<QLineEdit*>(QStringLiteral("text"));
+    const auto redShownFor = [&](const char* data) {
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(text, QLatin1String(data));
+        QTest::keyClick(text, Qt::Key_Return);
+        EXPECT_EQ(object(QStringLiteral("条码"))->expression(), QLatin1String(data));
+        const QImage shown =
+            canvas()->grab(QRect(at(box.topLeft()), at(box.bottomRight()))).toImage();
+        int red = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                red += pixel.red() > 180 && pixel.green() < 80 && pixel.blue() < 80 ? 1 : 0;
+            }
+        }
+        return red > 0;
+    };
+    EXPECT_TRUE(redShownFor("abc-12"));
+    EXPECT_FALSE(redShownFor("ABC-12"));
+}
+
+// A barcode box keeps a width and a height whatever the operator types or
+// clicks in the panel; a line's box still takes 0.
+TEST_F(Designer, ABarcodeBoxCannotBeMadeEmptyInThePanel) {
+    ReportObject* code = object(QStringLiteral("条码"));
+    doc().select({code});
+    for (const char* name : {"width", "height"}) {
+        SCOPED_TRACE(name);
+        auto* box = window->findChild<QDoubleSpinBox*>(QLatin1String(name));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("0"));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_GT(code->geometry.width(), 0);
+        EXPECT_GT(code->geometry.height(), 0);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("1"));
+        for (int i = 0; i < 3; ++i) {
+            clickArrow(box, QStyle::SC_SpinBoxDown);
+        }
+        EXPECT_GT(code->geometry.width(), 0);
+        EXPECT_GT(code->geometry.height(), 0);
+    }
+    doc().select({object(QStringLiteral("分隔线"))});
+    auto* height = window->findChild<QDoubleSpinBox*>(QStringLiteral("height"));
+    EXPECT_EQ(height->value(), 0);
+    clickArrow(height, QStyle::SC_SpinBoxUp);
+    clickArrow(height, QStyle::SC_SpinBoxDown);
+    EXPECT_EQ(object(QStringLiteral("分隔线"))->geometry.height(), 0);
 }

@@ -7,6 +7,8 @@
 
 #include "platform/exception.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -222,17 +224,22 @@ PreparedReport prepareReport(const ReportTemplate& tpl, const QList<ReportDataSe
 
 void checkBarcodeDots(const PreparedReport& prepared, int dpi, const QString& printer) {
     const ReportTemplate& tpl = prepared.reportTemplate();
+    // A shop prints many labels of one item: each object's values are
+    // encoded once, however many labels carry them.
+    std::vector<QSet<QString>> fitting(tpl.objects.size());
     int record = 0;
     for (int page = 0; page < prepared.pageCount(); ++page) {
         for (const PreparedLabel& label : prepared.page(page)) {
             ++record;
             for (size_t i = 0; i < tpl.objects.size(); ++i) {
-                if (tpl.objects[i]->kind() != ObjectKind::Barcode) {
+                if (tpl.objects[i]->kind() != ObjectKind::Barcode ||
+                    fitting[i].contains(label.values[i])) {
                     continue;
                 }
                 const auto& object = static_cast<const BarcodeObject&>(*tpl.objects[i]);
                 QSizeF least;
                 if (object.modulesTakeDots(label.values[i], dpi / 25.4, &least)) {
+                    fitting[i].insert(label.values[i]);
                     continue;
                 }
                 throw plat::Exception(

@@ -5,6 +5,7 @@
 #include "report/barcode/symbology.h"
 #include "report/templatefile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -272,6 +273,21 @@ QDoubleSpinBox* PropertyPanel::millimetres(const char* name, double min) {
 
 void PropertyPanel::setRowShown(QWidget* field, bool shown) {
     m_form->setRowVisible(field, shown);
+}
+
+void PropertyPanel::finishEditing() {
+    QWidget* editor = window()->focusWidget();
+    if (!editor || !isAncestorOf(editor)) {
+        return;
+    }
+    // A list of suggestions still open over the box would keep its focus.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
+    // The box takes what it holds as it loses the focus, and goes on with
+    // the focus given back.
+    editor->clearFocus();
+    editor->setFocus();
 }
 
 void PropertyPanel::edit(const QString& what, const std::function<void(ReportObject&)>& change,

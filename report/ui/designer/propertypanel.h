@@ -20,6 +20,10 @@ class PropertyPanel : public QWidget {
 public:
     explicit PropertyPanel(DesignDocument& doc, QWidget* parent = nullptr);
 
+    // Takes the value still being typed in a box, as leaving the box would,
+    // so that it is a step before the template is saved.
+    void finishEditing();
+
 private:
     void refresh();
     // Applies change to the selected object as one undoable step; steps with

@@ -29,6 +29,7 @@
 #include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -107,16 +108,42 @@ protected:
     }
 
     void TearDown() override {
-        if (window->isVisible()) {
+        if (window && window->isVisible()) {
             // Leave without the save question.
             window->document().undoStack()->setClean();
             window->close();
         }
     }
 
+    // Makes the designer the active window, so that its shortcuts take keys.
+    void activate() {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // Presses keys as the keyboard does: through the window, to the widget with focus.
+    void press(const QKeySequence& keys) { QTest::keySequence(window->windowHandle(), keys); }
+    bool markedUnsaved() const { return window->windowTitle().endsWith(QStringLiteral(" *")); }
+
     DesignDocument& doc() { return window->document(); }
     DesignCanvas* canvas() { return window->canvas(); }
     QAction* action(const char* name) { return window->findChild<QAction*>(QLatin1String(name)); }
+    // The tool button that shows an action.
+    QWidget* toolButton(const char* name) {
+        for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+            if (QWidget* button = bar->widgetForAction(action(name))) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+    // The line the operator types in: a line edit of the panel, or that of an editable list.
+    QLineEdit* textBox(const char* name) {
+        QWidget* box = window->findChild<QWidget*>(QLatin1String(name));
+        if (auto* combo = qobject_cast<QComboBox*>(box)) {
+            return combo->lineEdit();
+        }
+        return qobject_cast<QLineEdit*>(box);
+    }
 
     QPoint at(const QPointF& mm) const {
         return (window->canvas()->labelOrigin() + mm * window->canvas()->pixelsPerMm()).toPoint();
@@ -596,11 +623,7 @@ TEST_F(Designer, ClosingWhileTypingInThePanelTakesTheTypedValueAndAsks) {
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         doc().select({doc().content().objects[0].get()});
-        QWidget* box = window->findChild<QWidget*>(QLatin1String(c.editor));
-        auto* edit = qobject_cast<QLineEdit*>(box);
-        if (auto* combo = qobject_cast<QComboBox*>(box)) {
-            edit = combo->lineEdit();
-        }
+        QLineEdit* edit = textBox(c.editor);
         ASSERT_NE(edit, nullptr);
         edit->setFocus();
         ASSERT_TRUE(edit->hasFocus());
@@ -618,6 +641,56 @@ TEST_F(Designer, ClosingWhileTypingInThePanelTakesTheTypedValueAndAsks) {
         const ReportTemplate saved = loadTemplate(path);
         EXPECT_EQ(asText(*saved.objects[0]).*c.saved, QString::fromUtf8(c.typed));
     }
+}
+
+// The operator types a value in a box of the panel and saves at once, with
+// Ctrl+S or a click on 保存, without leaving the box first.
+TEST_F(Designer, SavingTakesTheValueBeingTypedAsClosingDoes) {
+    struct Case {
+        const char* editor;
+        const char* typed;
+        QString TextObject::*field;
+        bool clickSave;
+    };
+    const Case cases[] = {
+        {"text", "品名", &TextObject::text, false},
+        {"name", "品名", &TextObject::name, true},
+        {"text", "规格", &TextObject::text, true},
+    };
+    activate();
+    const auto& target = asText(*object(QStringLiteral("名称")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editor);
+        const QString typed = QString::fromUtf8(c.typed);
+        doc().select({object(target.name)});
+        textBox(c.editor)->setFocus();
+        press(QKeySequence(Qt::CTRL | Qt::Key_A));
+        typeInWindow(window.get(), typed);
+        if (c.clickSave) {
+            QTest::mouseClick(toolButton("save"), Qt::LeftButton);
+        } else {
+            press(QKeySequence(Qt::CTRL | Qt::Key_S));
+        }
+        EXPECT_EQ(target.*c.field, typed);
+        EXPECT_EQ(asText(*loadTemplate(path).objects[0]).*c.field, typed);
+        EXPECT_TRUE(doc().undoStack()->isClean());
+        EXPECT_FALSE(markedUnsaved());
+    }
+}
+
+// A window destroyed while a box still holds typing (not closed by the
+// operator, which takes the value first) goes without touching the report.
+TEST_F(Designer, DestroyingTheWindowWhileTypingInThePanelLeavesTheReportAlone) {
+    activate();
+    const QByteArray file = fileContent();
+    const QByteArray content = templateToXml(report.content());
+    doc().select({object(QStringLiteral("名称"))});
+    textBox("text")->setFocus();
+    press(QKeySequence(Qt::CTRL | Qt::Key_A));
+    typeInWindow(window.get(), QStringLiteral("品名"));
+    window.reset();
+    EXPECT_EQ(templateToXml(report.content()), content);
+    EXPECT_EQ(fileContent(), file);
 }
 
 TEST_F(Designer, PaintsOnlyTheGridCellsInSight) {

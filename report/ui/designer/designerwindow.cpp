@@ -109,16 +109,26 @@ void DesignerWindow::buildToolBars(QVBoxLayout* layout) {
     file->addAction(addAction(QStringLiteral("页面设置"), "pageSettings", QKeySequence(),
                               [this] { editPage(); }));
     file->addSeparator();
-    QAction* undo = m_doc->undoStack()->createUndoAction(this, QStringLiteral("撤销"));
+    QUndoStack* stack = m_doc->undoStack();
+    QAction* undo = stack->createUndoAction(this, QStringLiteral("撤销"));
     undo->setObjectName(QStringLiteral("undo"));
     undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = m_doc->undoStack()->createRedoAction(this, QStringLiteral("重做"));
+    QAction* redo = stack->createRedoAction(this, QStringLiteral("重做"));
     redo->setObjectName(QStringLiteral("redo"));
     redo->setShortcut(QKeySequence::Redo);
-    QWidget::addAction(undo);
-    QWidget::addAction(redo);
-    file->addAction(undo);
-    file->addAction(redo);
+    // A value still being typed in the panel is taken first, so that undo
+    // takes the typing back rather than the step before it. The actions' own
+    // connection to the stack would act before that.
+    for (const auto& [action, step] :
+         {std::pair{undo, &QUndoStack::undo}, {redo, &QUndoStack::redo}}) {
+        action->disconnect(stack);
+        connect(action, &QAction::triggered, this, [this, stack, step] {
+            m_properties->finishEditing();
+            (stack->*step)();
+        });
+        QWidget::addAction(action);
+        file->addAction(action);
+    }
     file->addSeparator();
     file->addAction(
         addAction(QStringLiteral("复制"), "copy", QKeySequence::Copy, [this] { copySelection(); }));

@@ -12,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -256,6 +257,10 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
             },
             LineWidth);
     });
+    // The boxes' own undo and redo would act on their text alone.
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        widget->installEventFilter(this);
+    }
 
     connect(&m_doc, &DesignDocument::selectionChanged, this, &PropertyPanel::refresh);
     connect(&m_doc, &DesignDocument::changed, this, &PropertyPanel::refresh);
@@ -288,6 +293,17 @@ void PropertyPanel::finishEditing() {
     // the focus given back.
     editor->clearFocus();
     editor->setFocus();
+}
+
+bool PropertyPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Left unaccepted, the key goes on to the designer's undo and redo.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PropertyPanel::edit(const QString& what, const std::function<void(ReportObject&)>& change,

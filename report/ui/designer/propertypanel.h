@@ -21,8 +21,11 @@ public:
     explicit PropertyPanel(DesignDocument& doc, QWidget* parent = nullptr);
 
     // Takes the value still being typed in a box, as leaving the box would,
-    // so that it is a step before the template is saved.
+    // so that it is a step before the template is saved or a step undone.
     void finishEditing();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();

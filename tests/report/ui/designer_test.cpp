@@ -127,6 +127,9 @@ protected:
     DesignDocument& doc() { return window->document(); }
     DesignCanvas* canvas() { return window->canvas(); }
     QAction* action(const char* name) { return window->findChild<QAction*>(QLatin1String(name)); }
+    QDoubleSpinBox* spinBox(const char* name) {
+        return window->findChild<QDoubleSpinBox*>(QLatin1String(name));
+    }
     // The tool button that shows an action.
     QWidget* toolButton(const char* name) {
         for (QToolBar* bar : window->findChildren<QToolBar*>()) {
@@ -691,6 +694,65 @@ TEST_F(Designer, DestroyingTheWindowWhileTypingInThePanelLeavesTheReportAlone) {
     window.reset();
     EXPECT_EQ(templateToXml(report.content()), content);
     EXPECT_EQ(fileContent(), file);
+}
+
+// Ctrl+Z and the platform's redo key undo and redo the template's steps
+// wherever the focus is in the designer, a box of the panel included.
+TEST_F(Designer, UndoAndRedoKeysActOnTheTemplateFromTheBoxesOfThePanel) {
+    activate();
+    const QKeySequence undo(Qt::CTRL | Qt::Key_Z);
+    const QKeySequence redo = QKeySequence::keyBindings(QKeySequence::Redo).value(0);
+    ASSERT_FALSE(redo.isEmpty());
+    ReportObject* name = object(QStringLiteral("名称"));
+    doc().select({name});
+    const QRectF start = name->geometry;
+    const QString expression = name->expression();
+
+    // An arrow click puts the focus in its box.
+    QDoubleSpinBox* x = spinBox("x");
+    clickUpArrow(x);
+    ASSERT_TRUE(x->hasFocus());
+    EXPECT_EQ(name->geometry.x(), start.x() + 0.5);
+    press(undo);
+    EXPECT_EQ(name->geometry, start);
+    EXPECT_EQ(x->value(), start.x());
+    EXPECT_FALSE(markedUnsaved());
+    press(redo);
+    EXPECT_EQ(name->geometry.x(), start.x() + 0.5);
+    EXPECT_TRUE(markedUnsaved());
+    press(undo);
+
+    // A value typed in a box is undone as a whole, and the box shows the value before it.
+    QDoubleSpinBox* width = spinBox("width");
+    width->setFocus();
+    press(QKeySequence(Qt::CTRL | Qt::Key_A));
+    typeInWindow(window.get(), QStringLiteral("12.5"));
+    EXPECT_EQ(name->geometry.width(), 12.5);
+    press(undo);
+    EXPECT_EQ(name->geometry, start);
+    EXPECT_EQ(width->text(), width->textFromValue(start.width()));
+    EXPECT_TRUE(doc().undoStack()->isClean());
+    EXPECT_FALSE(markedUnsaved());
+
+    // From a text box as well. What is being typed there is taken first: undo
+    // takes the typing back and leaves the step before it, redo brings it again.
+    clickUpArrow(x);
+    QLineEdit* text = textBox("text");
+    text->setFocus();
+    press(QKeySequence(Qt::CTRL | Qt::Key_A));
+    typeInWindow(window.get(), QStringLiteral("品名"));
+    press(undo);
+    EXPECT_EQ(name->expression(), expression);
+    EXPECT_EQ(text->text(), expression);
+    EXPECT_EQ(name->geometry.x(), start.x() + 0.5);
+    press(redo);
+    EXPECT_EQ(name->expression(), QStringLiteral("品名"));
+    EXPECT_EQ(text->text(), QStringLiteral("品名"));
+    press(undo);
+    press(undo);
+    EXPECT_EQ(name->geometry, start);
+    EXPECT_EQ(name->expression(), expression);
+    EXPECT_FALSE(markedUnsaved());
 }
 
 TEST_F(Designer, PaintsOnlyTheGridCellsInSight) {

@@ -63,16 +63,20 @@ const TextObject& asText(const ReportObject& object) {
     return static_cast<const TextObject&>(object);
 }
 
-// Clicks the up arrow of a spin box, as the operator would.
-void clickUpArrow(QAbstractSpinBox* box) {
+// Clicks an arrow of a spin box (QStyle::SC_SpinBoxUp or SC_SpinBoxDown), as
+// the operator would.
+void clickArrow(QAbstractSpinBox* box, QStyle::SubControl arrow) {
     QStyleOptionSpinBox option;
     option.initFrom(box);
     option.frame = box->hasFrame();
     option.buttonSymbols = box->buttonSymbols();
     option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
-    const QRect up =
-        box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, box);
-    QTest::mouseClick(box, Qt::LeftButton, {}, up.center());
+    const QRect rect = box->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, rect.center());
+}
+
+void clickUpArrow(QAbstractSpinBox* box) {
+    clickArrow(box, QStyle::SC_SpinBoxUp);
 }
 
 // One notch of the mouse wheel, away from the operator.
@@ -752,6 +756,66 @@ TEST_F(Designer, UndoAndRedoKeysActOnTheTemplateFromTheBoxesOfThePanel) {
     press(undo);
     EXPECT_EQ(name->geometry, start);
     EXPECT_EQ(name->expression(), expression);
+    EXPECT_FALSE(markedUnsaved());
+}
+
+// Separate edits of a box are separate undo steps, while one run of arrow
+// clicks is one; a step that ends where it began is no step at all.
+TEST_F(Designer, EachEditOfABoxIsAStepOfItsOwnAndAStepThatChangesNothingIsDropped) {
+    activate();
+    ReportObject* name = object(QStringLiteral("名称"));
+    doc().select({name});
+    QUndoStack* undo = doc().undoStack();
+    QDoubleSpinBox* width = spinBox("width");
+    const double start = name->geometry.width();
+    const auto type = [&](const char* value) {
+        width->setFocus();
+        press(QKeySequence(Qt::CTRL | Qt::Key_A));
+        typeInWindow(window.get(), QLatin1String(value));
+    };
+
+    // Two values typed one after the other, each finished with Enter.
+    type("20");
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    type("30");
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(name->geometry.width(), 30);
+    action("undo")->trigger();
+    EXPECT_EQ(name->geometry.width(), 20);
+    action("undo")->trigger();
+    EXPECT_EQ(name->geometry.width(), start);
+    EXPECT_TRUE(undo->isClean());
+
+    // Three arrow clicks are one step; a value typed after them is another.
+    for (int i = 0; i < 3; ++i) {
+        clickUpArrow(width);
+    }
+    EXPECT_EQ(name->geometry.width(), start + 1.5);
+    EXPECT_EQ(undo->index(), 1);
+    type("25");
+    EXPECT_EQ(name->geometry.width(), 25);
+    EXPECT_EQ(undo->index(), 2);
+    action("undo")->trigger();
+    EXPECT_EQ(name->geometry.width(), start + 1.5);
+    action("undo")->trigger();
+    EXPECT_EQ(name->geometry.width(), start);
+
+    // Up and down again: no step, and nothing to save.
+    clickArrow(width, QStyle::SC_SpinBoxUp);
+    clickArrow(width, QStyle::SC_SpinBoxDown);
+    EXPECT_EQ(name->geometry.width(), start);
+    EXPECT_EQ(undo->count(), 0);
+    EXPECT_FALSE(action("undo")->isEnabled());
+    EXPECT_FALSE(markedUnsaved());
+
+    // A save starts a new step; going back to the saved value leaves nothing unsaved.
+    clickArrow(width, QStyle::SC_SpinBoxUp);
+    press(QKeySequence(Qt::CTRL | Qt::Key_S));
+    clickArrow(width, QStyle::SC_SpinBoxUp);
+    EXPECT_TRUE(markedUnsaved());
+    clickArrow(width, QStyle::SC_SpinBoxDown);
+    EXPECT_EQ(name->geometry.width(), start + 0.5);
+    EXPECT_EQ(undo->count(), 1);
     EXPECT_FALSE(markedUnsaved());
 }
 

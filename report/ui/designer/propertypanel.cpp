@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 namespace report {
 namespace {
@@ -36,6 +37,15 @@ void showValue(QDoubleSpinBox* box, double value) {
 // Enter or leaving the box would then take that instead of what was typed.
 void suggestOnly(QComboBox* box) {
     box->completer()->setCompletionMode(QCompleter::PopupCompletion);
+}
+
+// The entry of the font list that a typed family name means, in any letter
+// case, or -1. A family that more than one maker installs is listed once per
+// maker, as "C059 [urw]"; its name alone means its first entry.
+int findFamily(const QFontComboBox* box, const QString& typed) {
+    return box->findText(QRegularExpression::anchoredPattern(QRegularExpression::escape(typed) +
+                                                             QStringLiteral(R"((?: \[[^\]]*\])?)")),
+                         Qt::MatchRegularExpression);
 }
 
 } // namespace
@@ -175,7 +185,7 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
         if (!m_font->lineEdit()->isModified()) {
             return;
         }
-        const int index = m_font->findText(m_font->currentText(), Qt::MatchFixedString);
+        const int index = findFamily(m_font, m_font->currentText());
         if (index < 0) {
             refresh(); // no such family: the box shows the font in use again
             return;

@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPicture>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyleOptionSpinBox>
@@ -817,6 +818,37 @@ TEST_F(Designer, EachEditOfABoxIsAStepOfItsOwnAndAStepThatChangesNothingIsDroppe
     EXPECT_EQ(name->geometry.width(), start + 0.5);
     EXPECT_EQ(undo->count(), 1);
     EXPECT_FALSE(markedUnsaved());
+}
+
+// Families that more than one maker installs are listed with the maker
+// ("C059 [urw]"); the family's own name, typed in any letter case, takes one
+// of its entries, and never that of a longer name ("Nimbus Sans Narrow").
+TEST_F(Designer, ATypedFamilyNameMatchesItsEntryWhateverMakerTheListShows) {
+    activate();
+    auto* font = window->findChild<QFontComboBox*>(QStringLiteral("font"));
+    static const QRegularExpression maker(QStringLiteral(R"( \[[^\]]*\]$)"));
+    QStringList families;
+    for (int i = 0; i < font->count(); ++i) {
+        if (QString entry = font->itemText(i); entry.contains(maker)) {
+            families << entry.remove(maker);
+        }
+    }
+    families.removeDuplicates();
+    ASSERT_FALSE(families.isEmpty()) << "no installed family is listed with its maker";
+    ReportObject* name = object(QStringLiteral("名称"));
+    doc().select({name});
+    QLineEdit* edit = font->lineEdit();
+    for (const QString& family : families) {
+        SCOPED_TRACE(family.toStdString());
+        edit->setFocus();
+        press(QKeySequence(Qt::CTRL | Qt::Key_A));
+        typeInWindow(window.get(), family.toLower());
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        const QString taken = asText(*name).fontFamily;
+        EXPECT_EQ(QString(taken).remove(maker), family);
+        EXPECT_GE(font->findText(taken), 0);
+        EXPECT_EQ(edit->text(), taken);
+    }
 }
 
 TEST_F(Designer, PaintsOnlyTheGridCellsInSight) {

@@ -281,7 +281,7 @@ void DesignCanvas::mousePressEvent(QMouseEvent* event) {
     if (m_handle >= 0) {
         m_drag = Drag::Resize;
         m_startGeometry = {m_doc.current()->geometry};
-        ++m_mergeId;
+        m_mergeId = m_doc.newMergeId();
         return;
     }
     ReportObject* hit = objectAt(mm);
@@ -306,7 +306,7 @@ void DesignCanvas::mousePressEvent(QMouseEvent* event) {
     for (const ReportObject* object : m_doc.selection()) {
         m_startGeometry << object->geometry;
     }
-    ++m_mergeId;
+    m_mergeId = m_doc.newMergeId();
 }
 
 void DesignCanvas::mouseMoveEvent(QMouseEvent* event) {
@@ -334,8 +334,6 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* event) {
         m_drag = Drag::None;
         return;
     }
-    // Each drag gets its own merge id: all its steps undo as one.
-    const int mergeId = 1000 + m_mergeId;
     if (m_drag == Drag::Move) {
         // The first object's corner snaps to the grid; the others keep their distance.
         const QPointF raw = mm - m_pressMm;
@@ -351,7 +349,7 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* event) {
             [&, i = 0](ReportObject& object) mutable {
                 object.geometry = start[i++].translated(delta);
             },
-            QStringLiteral("移动"), mergeId);
+            QStringLiteral("移动"), m_mergeId);
         return;
     }
     const QPointF at = snapped(mm);
@@ -385,7 +383,7 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* event) {
     box = box.normalized();
     m_doc.changeObjects(
         {m_doc.current()}, [box](ReportObject& object) { object.geometry = box; },
-        QStringLiteral("调整大小"), mergeId);
+        QStringLiteral("调整大小"), m_mergeId);
 }
 
 void DesignCanvas::mouseReleaseEvent(QMouseEvent* event) {

@@ -83,7 +83,8 @@ private:
     QPointF m_pressMm;
     QPointF m_currentMm;
     int m_handle = -1;
-    int m_mergeId = 0;
+    // Each drag gets its own merge id: all its steps undo as one.
+    int m_mergeId = -1;
     QList<QRectF> m_startGeometry;
 };
 

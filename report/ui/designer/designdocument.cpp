@@ -1,5 +1,7 @@
 #include "designdocument.h"
 
+#include "report/templatefile.h"
+
 #include <QUndoCommand>
 
 #include <algorithm>
@@ -101,12 +103,24 @@ public:
         for (size_t i = 0; i < m_after.size(); ++i) {
             m_after[i] = next->m_after[i]->clone();
         }
+        // A run that ends where it began (up, then down again) is no step:
+        // the stack drops it, and with it the unsaved mark it would leave.
+        setObsolete(changesNothing());
         return true;
     }
     void redo() override { apply(m_after); }
     void undo() override { apply(m_before); }
 
+    bool changesNothing() const { return xmlOf(m_before) == xmlOf(m_after); }
+
 private:
+    static QByteArray xmlOf(const std::vector<std::unique_ptr<ReportObject>>& states) {
+        QList<const ReportObject*> objects;
+        for (const auto& state : states) {
+            objects << state.get();
+        }
+        return objectsToXml(objects);
+    }
     void apply(const std::vector<std::unique_ptr<ReportObject>>& states) {
         for (qsizetype i = 0; i < m_targets.size(); ++i) {
             assignObject(*m_targets[i], *states[static_cast<size_t>(i)]);
@@ -196,8 +210,14 @@ void DesignDocument::deleteSelection() {
 void DesignDocument::changeObjects(const QList<ReportObject*>& objects,
                                    const std::function<void(ReportObject&)>& change,
                                    const QString& text, int mergeId) {
-    if (!objects.isEmpty()) {
-        m_undo.push(new ChangeObjectsCommand(*this, objects, change, text, mergeId));
+    if (objects.isEmpty()) {
+        return;
+    }
+    // Only real changes become undo steps; pushing one that changes nothing
+    // would also drop the steps there are to redo.
+    auto command = std::make_unique<ChangeObjectsCommand>(*this, objects, change, text, mergeId);
+    if (!command->changesNothing()) {
+        m_undo.push(command.release());
     }
 }
 

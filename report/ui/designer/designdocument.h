@@ -32,11 +32,15 @@ public:
     // Edits, each one undoable.
     void addObjects(std::vector<std::unique_ptr<ReportObject>> objects, const QString& text);
     void deleteSelection();
-    // Applies change to a copy of each object and records before and after.
-    // Commands with the same merge id (a mouse drag) become one undo step.
+    // Applies change to a copy of each object and records before and after;
+    // a change that changes nothing is no step. Commands with the same merge
+    // id in a row (a mouse drag) become one undo step.
     void changeObjects(const QList<ReportObject*>& objects,
                        const std::function<void(ReportObject&)>& change, const QString& text,
                        int mergeId = -1);
+    // A merge id no change has had yet, for a run of changes that is to be
+    // one undo step.
+    int newMergeId() { return ++m_lastMergeId; }
     void changePage(const PageSettings& page, const LabelGrid& labels, const QString& dataSet);
 
     // Used by the commands only.
@@ -52,6 +56,7 @@ private:
     ReportTemplate m_template;
     QUndoStack m_undo;
     QList<ReportObject*> m_selection;
+    int m_lastMergeId = 0;
 };
 
 // Copies the properties of from onto to, which must be of the same kind.

@@ -79,7 +79,14 @@ DesignerWindow::DesignerWindow(Report& report, QWidget* parent)
     m_canvas->setFocus();
 }
 
-DesignerWindow::~DesignerWindow() = default;
+DesignerWindow::~DesignerWindow() {
+    // The document goes before QDialog's destructor hides the window, and
+    // hiding takes the focus from a box of the panel, which then hands in what
+    // it holds. The widgets that edit the document go first, so that nothing
+    // reaches a document already gone.
+    delete m_properties;
+    delete m_view;
+}
 
 QAction* DesignerWindow::addAction(const QString& text, const char* name, const QKeySequence& key,
                                    const std::function<void()>& slot) {
@@ -102,16 +109,26 @@ void DesignerWindow::buildToolBars(QVBoxLayout* layout) {
     file->addAction(addAction(QStringLiteral("页面设置"), "pageSettings", QKeySequence(),
                               [this] { editPage(); }));
     file->addSeparator();
-    QAction* undo = m_doc->undoStack()->createUndoAction(this, QStringLiteral("撤销"));
+    QUndoStack* stack = m_doc->undoStack();
+    QAction* undo = stack->createUndoAction(this, QStringLiteral("撤销"));
     undo->setObjectName(QStringLiteral("undo"));
     undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = m_doc->undoStack()->createRedoAction(this, QStringLiteral("重做"));
+    QAction* redo = stack->createRedoAction(this, QStringLiteral("重做"));
     redo->setObjectName(QStringLiteral("redo"));
     redo->setShortcut(QKeySequence::Redo);
-    QWidget::addAction(undo);
-    QWidget::addAction(redo);
-    file->addAction(undo);
-    file->addAction(redo);
+    // A value still being typed in the panel is taken first, so that undo
+    // takes the typing back rather than the step before it. The actions' own
+    // connection to the stack would act before that.
+    for (const auto& [action, step] :
+         {std::pair{undo, &QUndoStack::undo}, {redo, &QUndoStack::redo}}) {
+        action->disconnect(stack);
+        connect(action, &QAction::triggered, this, [this, stack, step] {
+            m_properties->finishEditing();
+            (stack->*step)();
+        });
+        QWidget::addAction(action);
+        file->addAction(action);
+    }
     file->addSeparator();
     file->addAction(
         addAction(QStringLiteral("复制"), "copy", QKeySequence::Copy, [this] { copySelection(); }));
@@ -174,6 +191,11 @@ void DesignerWindow::buildToolBars(QVBoxLayout* layout) {
 }
 
 bool DesignerWindow::save() {
+    m_properties->finishEditing();
+    return writeTemplate();
+}
+
+bool DesignerWindow::writeTemplate() {
     try {
         saveTemplate(m_doc->content(), m_report.fileName());
     } catch (const plat::Exception& e) {
@@ -191,15 +213,8 @@ void DesignerWindow::showPrepareFailure(const QString& message) {
 }
 
 bool DesignerWindow::maybeSave() {
-    // A value still being typed in the property panel is taken as the editor
-    // loses focus, so that it counts as a change before the question. A list
-    // of suggestions still open over the editor would keep its focus.
-    if (QWidget* editor = focusWidget(); editor && m_properties->isAncestorOf(editor)) {
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            popup->close();
-        }
-        editor->clearFocus();
-    }
+    // A value still being typed counts as a change before the question.
+    m_properties->finishEditing();
     if (m_doc->undoStack()->isClean()) {
         return true;
     }
@@ -207,7 +222,7 @@ bool DesignerWindow::maybeSave() {
         this, windowTitle(), QStringLiteral("报表模板已修改, 是否保存?"),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Save) {
-        return save();
+        return writeTemplate();
     }
     return answer == QMessageBox::Discard;
 }

@@ -29,8 +29,9 @@ public:
     DesignDocument& document() { return *m_doc; }
     DesignCanvas* canvas() const { return m_canvas; }
 
-    // Writes the template to its file; a failure is shown and false returned,
-    // with the designer and its changes kept.
+    // Takes the value still being typed in the property panel and writes the
+    // template to its file; a failure is shown and false returned, with the
+    // designer and its changes kept.
     bool save();
     // Shows, above the label, why the report could not be prepared over its
     // data, so that the operator sees what to put right.
@@ -46,6 +47,8 @@ private:
     QAction* addAction(const QString& text, const char* name, const QKeySequence& key,
                        const std::function<void()>& slot);
     void buildToolBars(QVBoxLayout* layout);
+    // Writes the template as it stands to its file, as save() does.
+    bool writeTemplate();
     // True when the window may close: no unsaved change, or the operator
     // saved or discarded them.
     bool maybeSave();

@@ -3,16 +3,18 @@
 #include "designdocument.h"
 
 #include "report/barcode/symbology.h"
-#include "report/templatefile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 namespace report {
 namespace {
@@ -21,11 +23,6 @@ template <typename T>
 T* as(ReportObject& object) {
     return dynamic_cast<T*>(&object);
 }
-
-// Steps of one spin box in a row (arrow clicks, wheel notches, the digits of
-// a typed value) merge into one undo step. The ids lie below the canvas's
-// drag ids, so that the two never merge with each other.
-enum MergeId { X = 1, Y, Width, Height, FontSize, MinFontSize, LineWidth };
 
 // The least width and height of a barcode's box, mm: the smallest step the
 // boxes show.
@@ -44,6 +41,15 @@ void showValue(QDoubleSpinBox* box, double value) {
 // Enter or leaving the box would then take that instead of what was typed.
 void suggestOnly(QComboBox* box) {
     box->completer()->setCompletionMode(QCompleter::PopupCompletion);
+}
+
+// The entry of the font list that a typed family name means, in any letter
+// case, or -1. A family that more than one maker installs is listed once per
+// maker, as "C059 [urw]"; its name alone means its first entry.
+int findFamily(const QFontComboBox* box, const QString& typed) {
+    return box->findText(QRegularExpression::anchoredPattern(QRegularExpression::escape(typed) +
+                                                             QStringLiteral(R"((?: \[[^\]]*\])?)")),
+                         Qt::MatchRegularExpression);
 }
 
 } // namespace
@@ -144,22 +150,22 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
     });
     // Spin boxes apply every value as it comes (arrows, wheel, typing), so
     // that no change waits for the box to lose focus.
-    const auto geometry = [this](QDoubleSpinBox* box, MergeId id, auto set) {
-        connect(box, &QDoubleSpinBox::valueChanged, this, [this, id, set](double value) {
+    const auto geometry = [this](QDoubleSpinBox* box, auto set) {
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this, box, set](double value) {
             edit(
                 QStringLiteral("位置和大小"),
-                [value, set](ReportObject& o) { set(o.geometry, value); }, id);
+                [value, set](ReportObject& o) { set(o.geometry, value); }, box);
         });
     };
-    geometry(m_x, X, [](QRectF& r, double v) { r.moveLeft(v); });
-    geometry(m_y, Y, [](QRectF& r, double v) { r.moveTop(v); });
-    geometry(m_width, Width, [](QRectF& r, double v) { r.setWidth(v); });
-    geometry(m_height, Height, [](QRectF& r, double v) { r.setHeight(v); });
+    geometry(m_x, [](QRectF& r, double v) { r.moveLeft(v); });
+    geometry(m_y, [](QRectF& r, double v) { r.moveTop(v); });
+    geometry(m_width, [](QRectF& r, double v) { r.setWidth(v); });
+    geometry(m_height, [](QRectF& r, double v) { r.setHeight(v); });
     connect(m_text, &QLineEdit::editingFinished, this, [this] {
         edit(QStringLiteral("内容"), [t = m_text->text()](ReportObject& o) { o.setExpression(t); });
     });
-    const auto text = [this](const QString& what, auto set, int mergeId = -1) {
-        return [this, what, set, mergeId] {
+    const auto text = [this](const QString& what, auto set, QDoubleSpinBox* box = nullptr) {
+        return [this, what, set, box] {
             edit(
                 what,
                 [set](ReportObject& o) {
@@ -167,7 +173,7 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
                         set(*t);
                     }
                 },
-                mergeId);
+                box);
         };
     };
     // The font box's text changes with every key and with the completion it
@@ -183,7 +189,7 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
         if (!m_font->lineEdit()->isModified()) {
             return;
         }
-        const int index = m_font->findText(m_font->currentText(), Qt::MatchFixedString);
+        const int index = findFamily(m_font, m_font->currentText());
         if (index < 0) {
             refresh(); // no such family: the box shows the font in use again
             return;
@@ -193,7 +199,7 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
     connect(m_fontSize, &QDoubleSpinBox::valueChanged, this,
             text(
                 QStringLiteral("字号"), [this](TextObject& t) { t.fontSize = m_fontSize->value(); },
-                FontSize));
+                m_fontSize));
     connect(m_bold, &QCheckBox::clicked, this,
             text(QStringLiteral("粗体"), [this](TextObject& t) { t.bold = m_bold->isChecked(); }));
     connect(
@@ -216,7 +222,7 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
     connect(m_minSize, &QDoubleSpinBox::valueChanged, this,
             text(
                 QStringLiteral("最小字号"),
-                [this](TextObject& t) { t.minFontSize = m_minSize->value(); }, MinFontSize));
+                [this](TextObject& t) { t.minFontSize = m_minSize->value(); }, m_minSize));
     connect(m_format->lineEdit(), &QLineEdit::editingFinished, this,
             text(QStringLiteral("显示格式"),
                  [this](TextObject& t) { t.format = m_format->currentText(); }));
@@ -257,8 +263,16 @@ PropertyPanel::PropertyPanel(DesignDocument& doc, QWidget* parent)
                     r->lineWidth = w;
                 }
             },
-            LineWidth);
+            m_lineWidth);
     });
+    // Enter or leaving a spin box ends its run: what comes next is a new step.
+    for (QDoubleSpinBox* box : {m_x, m_y, m_width, m_height, m_fontSize, m_minSize, m_lineWidth}) {
+        connect(box, &QAbstractSpinBox::editingFinished, this, [this] { m_run = {}; });
+    }
+    // The boxes' own undo and redo would act on their text alone.
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        widget->installEventFilter(this);
+    }
 
     connect(&m_doc, &DesignDocument::selectionChanged, this, &PropertyPanel::refresh);
     connect(&m_doc, &DesignDocument::changed, this, &PropertyPanel::refresh);
@@ -278,19 +292,48 @@ void PropertyPanel::setRowShown(QWidget* field, bool shown) {
     m_form->setRowVisible(field, shown);
 }
 
+void PropertyPanel::finishEditing() {
+    QWidget* editor = window()->focusWidget();
+    if (!editor || !isAncestorOf(editor)) {
+        return;
+    }
+    // A list of suggestions still open over the box would keep its focus.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
+    // The box takes what it holds as it loses the focus, and goes on with
+    // the focus given back.
+    editor->clearFocus();
+    editor->setFocus();
+}
+
+bool PropertyPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Left unaccepted, the key goes on to the designer's undo and redo.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void PropertyPanel::edit(const QString& what, const std::function<void(ReportObject&)>& change,
-                         int mergeId) {
+                         QDoubleSpinBox* box) {
     ReportObject* object = m_doc.current();
     if (m_filling || !object) {
         return;
     }
-    // Only real changes become undo steps.
-    std::unique_ptr<ReportObject> probe = object->clone();
-    change(*probe);
-    if (objectsToXml({probe.get()}) == objectsToXml({object})) {
-        return;
+    m_doc.changeObjects({object}, change, what, box ? runOf(box) : -1);
+}
+
+int PropertyPanel::runOf(QDoubleSpinBox* box) {
+    // Typing leaves the box's text modified; a step rewrites it.
+    const bool typed = box->findChild<QLineEdit*>()->isModified();
+    if (box != m_run.box || typed != m_run.typed) {
+        m_run = {box, typed, m_doc.newMergeId()};
     }
-    m_doc.changeObjects({object}, change, what, mergeId);
+    return m_run.mergeId;
 }
 
 void PropertyPanel::refresh() {

@@ -25,11 +25,13 @@
 #include <QMessageBox>
 #include <QPicture>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -107,16 +109,45 @@ protected:
     }
 
     void TearDown() override {
-        if (window->isVisible()) {
+        if (window && window->isVisible()) {
             // Leave without the save question.
             window->document().undoStack()->setClean();
             window->close();
         }
     }
 
+    // Makes the designer the active window, so that its shortcuts take keys.
+    void activate() {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // Presses keys as the keyboard does: through the window, to the widget with focus.
+    void press(const QKeySequence& keys) { QTest::keySequence(window->windowHandle(), keys); }
+    bool markedUnsaved() const { return window->windowTitle().endsWith(QStringLiteral(" *")); }
+
     DesignDocument& doc() { return window->document(); }
     DesignCanvas* canvas() { return window->canvas(); }
     QAction* action(const char* name) { return window->findChild<QAction*>(QLatin1String(name)); }
+    QDoubleSpinBox* spinBox(const char* name) {
+        return window->findChild<QDoubleSpinBox*>(QLatin1String(name));
+    }
+    // The tool button that shows an action.
+    QWidget* toolButton(const char* name) {
+        for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+            if (QWidget* button = bar->widgetForAction(action(name))) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+    // The line the operator types in: a line edit of the panel, or that of an editable list.
+    QLineEdit* textBox(const char* name) {
+        QWidget* box = window->findChild<QWidget*>(QLatin1String(name));
+        if (auto* combo = qobject_cast<QComboBox*>(box)) {
+            return combo->lineEdit();
+        }
+        return qobject_cast<QLineEdit*>(box);
+    }
 
     QPoint at(const QPointF& mm) const {
         return (window->canvas()->labelOrigin() + mm * window->canvas()->pixelsPerMm()).toPoint();
@@ -596,11 +627,7 @@ TEST_F(Designer, ClosingWhileTypingInThePanelTakesTheTypedValueAndAsks) {
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         doc().select({doc().content().objects[0].get()});
-        QWidget* box = window->findChild<QWidget*>(QLatin1String(c.editor));
-        auto* edit = qobject_cast<QLineEdit*>(box);
-        if (auto* combo = qobject_cast<QComboBox*>(box)) {
-            edit = combo->lineEdit();
-        }
+        QLineEdit* edit = textBox(c.editor);
         ASSERT_NE(edit, nullptr);
         edit->setFocus();
         ASSERT_TRUE(edit->hasFocus());
@@ -617,6 +644,206 @@ TEST_F(Designer, ClosingWhileTypingInThePanelTakesTheTypedValueAndAsks) {
         EXPECT_FALSE(window->isVisible());
         const ReportTemplate saved = loadTemplate(path);
         EXPECT_EQ(asText(*saved.objects[0]).*c.saved, QString::fromUtf8(c.typed));
+    }
+}
+
+// The operator types a value in a box of the panel and saves at once, with
+// Ctrl+S or a click on 保存, without leaving the box first.
+TEST_F(Designer, SavingTakesTheValueBeingTypedAsClosingDoes) {
+    struct Case {
+        const char* editor;
+        const char* typed;
+        QString TextObject::*field;
+        bool clickSave;
+    };
+    const Case cases[] = {
+        {"text", "品名", &TextObject::text, false},
+        {"name", "品名", &TextObject::name, true},
+        {"text", "规格", &TextObject::text, true},
+    };
+    activate();
+    const auto& target = asText(*object(QStringLiteral("名称")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editor);
+        const QString typed = QString::fromUtf8(c.typed);
+        doc().select({object(target.name)});
+        textBox(c.editor)->setFocus();
+        press(QKeySequence(Qt::CTRL | Qt::Key_A));
+        typeInWindow(window.get(), typed);
+        if (c.clickSave) {
+            QTest::mouseClick(toolButton("save"), Qt::LeftButton);
+        } else {
+            press(QKeySequence(Qt::CTRL | Qt::Key_S));
+        }
+        EXPECT_EQ(target.*c.field, typed);
+        EXPECT_EQ(asText(*loadTemplate(path).objects[0]).*c.field, typed);
+        EXPECT_TRUE(doc().undoStack()->isClean());
+        EXPECT_FALSE(markedUnsaved());
+    }
+}
+
+// A window destroyed while a box still holds typing (not closed by the
+// operator, which takes the value first) goes without touching the report.
+TEST_F(Designer, DestroyingTheWindowWhileTypingInThePanelLeavesTheReportAlone) {
+    activate();
+    const QByteArray file = fileContent();
+    const QByteArray content = templateToXml(report.content());
+    doc().select({object(QStringLiteral("名称"))});
+    textBox("text")->setFocus();
+    press(QKeySequence(Qt::CTRL | Qt::Key_A));
+    typeInWindow(window.get(), QStringLiteral("品名"));
+    window.reset();
+    EXPECT_EQ(templateToXml(report.content()), content);
+    EXPECT_EQ(fileContent(), file);
+}
+
+// Ctrl+Z and the platform's redo key undo and redo the template's steps
+// wherever the focus is in the designer, a box of the panel included.
+TEST_F(Designer, UndoAndRedoKeysActOnTheTemplateFromTheBoxesOfThePanel) {
+    activate();
+    const QKeySequence undo(Qt::CTRL | Qt::Key_Z);
+    const QKeySequence redo = QKeySequence::keyBindings(QKeySequence::Redo).value(0);
+    ASSERT_FALSE(redo.isEmpty());
+    ReportObject* name = object(QStringLiteral("名称"));
+    doc().select({name});
+    const QRectF start = name->geometry;
+    const QString expression = name->expression();
+
+    // An arrow click puts the focus in its box.
+    QDoubleSpinBox* x = spinBox("x");
+    clickArrow(x, QStyle::SC_SpinBoxUp);
+    ASSERT_TRUE(x->hasFocus());
+    EXPECT_EQ(name->geometry.x(), start.x() + 0.5);
+    press(undo);
+    EXPECT_EQ(name->geometry, start);
+    EXPECT_EQ(x->value(), start.x());
+    EXPECT_FALSE(markedUnsaved());
+    press(redo);
+    EXPECT_EQ(name->geometry.x(), start.x() + 0.5);
+    EXPECT_TRUE(markedUnsaved());
+    press(undo);
+
+    // A value typed in a box is undone as a whole, and the box shows the value before it.
+    QDoubleSpinBox* width = spinBox("width");
+    width->setFocus();
+    press(QKeySequence(Qt::CTRL | Qt::Key_A));
+    typeInWindow(window.get(), QStringLiteral("12.5"));
+    EXPECT_EQ(name->geometry.width(), 12.5);
+    press(undo);
+    EXPECT_EQ(name->geometry, start);
+    EXPECT_EQ(width->text(), width->textFromValue(start.width()));
+    EXPECT_TRUE(doc().undoStack()->isClean());
+    EXPECT_FALSE(markedUnsaved());
+
+    // From a text box as well. What is being typed there is taken first: undo
+    // takes the typing back and leaves the step before it, redo brings it again.
+    clickArrow(x, QStyle::SC_SpinBoxUp);
+    QLineEdit* text = textBox("text");
+    text->setFocus();
+    press(QKeySequence(Qt::CTRL | Qt::Key_A));
+    typeInWindow(window.get(), QStringLiteral("品名"));
+    press(undo);
+    EXPECT_EQ(name->expression(), expression);
+    EXPECT_EQ(text->text(), expression);
+    EXPECT_EQ(name->geometry.x(), start.x() + 0.5);
+    press(redo);
+    EXPECT_EQ(name->expression(), QStringLiteral("品名"));
+    EXPECT_EQ(text->text(), QStringLiteral("品名"));
+    press(undo);
+    press(undo);
+    EXPECT_EQ(name->geometry, start);
+    EXPECT_EQ(name->expression(), expression);
+    EXPECT_FALSE(markedUnsaved());
+}
+
+// Separate edits of a box are separate undo steps, while one run of arrow
+// clicks is one; a step that ends where it began is no step at all.
+TEST_F(Designer, EachEditOfABoxIsAStepOfItsOwnAndAStepThatChangesNothingIsDropped) {
+    activate();
+    ReportObject* name = object(QStringLiteral("名称"));
+    doc().select({name});
+    QUndoStack* undo = doc().undoStack();
+    QDoubleSpinBox* width = spinBox("width");
+    const double start = name->geometry.width();
+    const auto type = [&](const char* value) {
+        width->setFocus();
+        press(QKeySequence(Qt::CTRL | Qt::Key_A));
+        typeInWindow(window.get(), QLatin1String(value));
+    };
+
+    // Two values typed one after the other, each finished with Enter.
+    type("20");
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    type("30");
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(name->geometry.width(), 30);
+    action("undo")->trigger();
+    EXPECT_EQ(name->geometry.width(), 20);
+    action("undo")->trigger();
+    EXPECT_EQ(name->geometry.width(), start);
+    EXPECT_TRUE(undo->isClean());
+
+    // Three arrow clicks are one step; a value typed after them is another.
+    for (int i = 0; i < 3; ++i) {
+        clickArrow(width, QStyle::SC_SpinBoxUp);
+    }
+    EXPECT_EQ(name->geometry.width(), start + 1.5);
+    EXPECT_EQ(undo->index(), 1);
+    type("25");
+    EXPECT_EQ(name->geometry.width(), 25);
+    EXPECT_EQ(undo->index(), 2);
+    action("undo")->trigger();
+    EXPECT_EQ(name->geometry.width(), start + 1.5);
+    action("undo")->trigger();
+    EXPECT_EQ(name->geometry.width(), start);
+
+    // Up and down again: no step, and nothing to save.
+    clickArrow(width, QStyle::SC_SpinBoxUp);
+    clickArrow(width, QStyle::SC_SpinBoxDown);
+    EXPECT_EQ(name->geometry.width(), start);
+    EXPECT_EQ(undo->count(), 0);
+    EXPECT_FALSE(action("undo")->isEnabled());
+    EXPECT_FALSE(markedUnsaved());
+
+    // A save starts a new step; going back to the saved value leaves nothing unsaved.
+    clickArrow(width, QStyle::SC_SpinBoxUp);
+    press(QKeySequence(Qt::CTRL | Qt::Key_S));
+    clickArrow(width, QStyle::SC_SpinBoxUp);
+    EXPECT_TRUE(markedUnsaved());
+    clickArrow(width, QStyle::SC_SpinBoxDown);
+    EXPECT_EQ(name->geometry.width(), start + 0.5);
+    EXPECT_EQ(undo->count(), 1);
+    EXPECT_FALSE(markedUnsaved());
+}
+
+// Families that more than one maker installs are listed with the maker
+// ("C059 [urw]"); the family's own name, typed in any letter case, takes one
+// of its entries, and never that of a longer name ("Nimbus Sans Narrow").
+TEST_F(Designer, ATypedFamilyNameMatchesItsEntryWhateverMakerTheListShows) {
+    activate();
+    auto* font = window->findChild<QFontComboBox*>(QStringLiteral("font"));
+    static const QRegularExpression maker(QStringLiteral(R"( \[[^\]]*\]$)"));
+    QStringList families;
+    for (int i = 0; i < font->count(); ++i) {
+        if (QString entry = font->itemText(i); entry.contains(maker)) {
+            families << entry.remove(maker);
+        }
+    }
+    families.removeDuplicates();
+    ASSERT_FALSE(families.isEmpty()) << "no installed family is listed with its maker";
+    ReportObject* name = object(QStringLiteral("名称"));
+    doc().select({name});
+    QLineEdit* edit = font->lineEdit();
+    for (const QString& family : families) {
+        SCOPED_TRACE(family.toStdString());
+        edit->setFocus();
+        press(QKeySequence(Qt::CTRL | Qt::Key_A));
+        typeInWindow(window.get(), family.toLower());
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        const QString taken = asText(*name).fontFamily;
+        EXPECT_EQ(QString(taken).remove(maker), family);
+        EXPECT_GE(font->findText(taken), 0);
+        EXPECT_EQ(edit->text(), taken);
     }
 }
 

@@ -38,12 +38,6 @@ const NoRows kNoRows[] = {
     {"members misspelt", "[{\"itemid\": 900, \"printCount\": 1}, {\"itemId\": 901, \"count\": 2}]"},
 };
 
-QString noRowsMessage(const QString& AFileName) {
-    return QStringLiteral("读取打印列表文件[%1]失败[文件中没有打印列表的行: 打印列表应是JSON数组, "
-                          "每行是含有\"itemId\"和\"printCount\"的对象]")
-        .arg(AFileName);
-}
-
 } // namespace
 
 TEST_F(WindowTest, SaveWritesTheRowsInOrderAndConfirms) {

@@ -435,9 +435,7 @@ TEST_F(StartUpTest, AListFileThatCannotBeReadOrHoldsNoRowsIsNamedAtStartUpAndKep
          "  },\r\n",
          QStringLiteral("读取打印列表文件[%1]失败[").arg(listPath())},
         {"members misspelt by hand", "[{\"itemid\": 5000001001, \"printcount\": 2}]",
-         QStringLiteral("读取打印列表文件[%1]失败[文件中没有打印列表的行: 打印列表应是JSON数组, "
-                        "每行是含有\"itemId\"和\"printCount\"的对象]")
-             .arg(listPath())},
+         noRowsMessage(listPath())},
     };
     for (const Case& c : cases) {
         removeListFiles();

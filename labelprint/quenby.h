@@ -174,11 +174,13 @@ public:
 
     // Writes the rows to AFileName and confirms; refuses, leaving the file
     // as it is, while the catalogue is not loaded. A file there that cannot
-    // be read is first copied beside it, and the confirmation names the copy.
+    // be read or holds no rows is first copied beside it, and the
+    // confirmation names the copy.
     void SaveList(const QString& AFileName);
     // Replaces the rows by the file's, each row with the catalogue object of
     // its item that agrees best with what the file recorded of it; a file
-    // that cannot be read leaves no rows and fails naming the file.
+    // that cannot be read or holds no rows (other than an empty list) leaves
+    // no rows and fails naming the file.
     void LoadList(const QString& AFileName);
 
     void Timer_InitTimer();

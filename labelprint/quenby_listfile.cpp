@@ -47,13 +47,17 @@ std::optional<T> OptionalMember(const TJSON& AElement, const QString& AName) {
 
 // The rows of the list file in file order; an element without both
 // "itemId" and "printCount" names no row. A file that cannot be read fails
-// with a message that names it.
+// with a message that names it, and so does one that holds no row although
+// it is no empty list (an object, a list of numbers, members misspelt by
+// hand): read as an empty list, it would go at the next save.
 std::vector<TListFileEntry> ReadListFileEntries(const QString& AFileName) {
     try {
         std::unique_ptr<TJSON> doc = JSONCreate(true);
         doc->LoadFromFile(AFileName);
+        // An empty file reads as a document without elements: no rows.
+        const bool list = doc->ItemType() == jtArray || doc->ItemType() == jtNull;
         std::vector<TListFileEntry> entries;
-        for (int i = 0; i < doc->Count(); ++i) {
+        for (int i = 0; list && i < doc->Count(); ++i) {
             const std::unique_ptr<TJSON> element = doc->ItemByIndex(i);
             TListFileEntry entry;
             if (!element->GetValue(kItemId, entry.ItemId) ||
@@ -65,6 +69,10 @@ std::vector<TListFileEntry> ReadListFileEntries(const QString& AFileName) {
             entry.Price = OptionalMember<plat::Currency>(*element, kPrice);
             entry.SalePrice = OptionalMember<plat::Currency>(*element, kSalePrice);
             entries.push_back(std::move(entry));
+        }
+        if (!list || (entries.empty() && doc->Count() > 0)) {
+            throw plat::Exception(QStringLiteral("文件中没有打印列表的行: 打印列表应是JSON数组, "
+                                                 "每行是含有\"itemId\"和\"printCount\"的对象"));
         }
         return entries;
     } catch (const plat::Exception& e) {
@@ -111,8 +119,9 @@ TTz4ArchItem* RowObject(const QList<TTz4ArchItem*>& AObjects, const TListFileEnt
 }
 
 // A save replaces the list file; one that cannot be read (cut off, damaged,
-// edited by hand) may still hold the only record of the operator's list, so
-// its bytes are first copied beside it under a name that no file has yet.
+// edited by hand) or holds no rows may still hold the only record of the
+// operator's list, so its bytes are first copied beside it under a name that
+// no file has yet.
 // Returns that name, or nothing when the file reads (or there is none); when
 // no copy can be made the save stops here with the file untouched.
 QString KeepUnreadableListFile(const QString& AFileName) {
@@ -127,7 +136,8 @@ QString KeepUnreadableListFile(const QString& AFileName) {
     }
     QString copyName = AFileName + QStringLiteral(".bak");
     for (int n = 2; QFileInfo::exists(copyName); ++n) {
-        copyName = QStringLiteral("%1.%2.bak").arg(AFileName).arg(n);
+        // One pass over the pattern: a "%1" in the folder's name stays as it is.
+        copyName = QStringLiteral("%1.%2.bak").arg(AFileName, QString::number(n));
     }
     QFile file(AFileName);
     if (!file.copy(copyName)) {

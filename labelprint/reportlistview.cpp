@@ -57,3 +57,12 @@ void ReportListView::mouseMoveEvent(QMouseEvent* event) {
     QTableView::mouseMoveEvent(event);
     emit pointerMoved(event->position().toPoint());
 }
+
+void ReportListView::keyPressEvent(QKeyEvent* event) {
+    // Keys that come up from a child with the focus go on past the list.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}

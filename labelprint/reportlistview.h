@@ -7,6 +7,8 @@
 // the platform's list view it reports every click and every pointer move
 // over it, also outside the cells: a press on a line right of its last cell
 // selects the line, and a press below the last line clears the selection.
+// Keys move it only while it has the focus itself: a key that a widget laid
+// over its lines (an editor) leaves alone is no key of the list's.
 class ReportListView : public QTableView {
     Q_OBJECT
 public:
@@ -23,6 +25,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool m_pressed = false;

@@ -1,5 +1,6 @@
 #include "updown.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -21,6 +22,7 @@ UpDown::UpDown(QWidget* parent)
 
 void UpDown::setAssociate(QLineEdit* edit) {
     m_edit = edit;
+    edit->installEventFilter(this);
     // A press on an arrow leaves the focus with the edit: without this Qt
     // gives it to the first ancestor that takes focus on a click (a list
     // view holding both), and the edit would close before the step.
@@ -53,6 +55,19 @@ int UpDown::position() const {
 
 void UpDown::stepBy(int steps) {
     setPosition(position() + steps);
+}
+
+// The edit takes no Up or Down key of its own: they step here instead of
+// passing on to whatever holds the edit (a list would move its selection).
+bool UpDown::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            stepBy(key == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void UpDown::resizeEvent(QResizeEvent* event) {

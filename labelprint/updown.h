@@ -5,10 +5,10 @@
 class QLineEdit;
 class QToolButton;
 
-// An up-down control bound to an edit: its two arrow buttons step a number
-// within a range and write it into the edit. Its position is read from the
-// edit when the edit holds a whole number within the range; otherwise the
-// position last set or read stands.
+// An up-down control bound to an edit: its two arrow buttons, and the Up and
+// Down keys in the edit, step a number within a range and write it into the
+// edit. Its position is read from the edit when the edit holds a whole number
+// within the range; otherwise the position last set or read stands.
 class UpDown : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +26,7 @@ public:
     QToolButton* downButton() const noexcept { return m_down; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

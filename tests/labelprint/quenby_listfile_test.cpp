@@ -2,12 +2,16 @@
 #include "quenbywindow.h"
 
 #include "guiscript.h"
+#include "messageof.h"
 #include "platform/exception.h"
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using testsupport::GuiScript;
 
@@ -22,6 +26,17 @@ void expectListsAgree(const TfrmQuenby& AWindow) {
     }
     EXPECT_EQ(AWindow.ListView1->model()->rowCount(), AWindow.FData->Count());
 }
+
+// Valid JSON that holds no row of a print list.
+struct NoRows {
+    const char* name;
+    QByteArray file;
+};
+const NoRows kNoRows[] = {
+    {"an object", "{\"itemId\": 900, \"printCount\": 1}"},
+    {"a list of numbers", "[900, 901]"},
+    {"members misspelt", "[{\"itemid\": 900, \"printCount\": 1}, {\"itemId\": 901, \"count\": 2}]"},
+};
 
 } // namespace
 
@@ -239,8 +254,15 @@ TEST_F(WindowTest, ASaveKeepsTheBytesOfAListFileThatCannotBeReadBesideIt) {
         {"empty, which reads as no rows", "", save, {}},
         {"not JSON", "itemId=900", keptAs(listPath() + QStringLiteral(".3.bak")),
          listPath() + QStringLiteral(".3.bak")},
+        {"an empty list", "[]", save, {}},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    int copy = 4;
+    for (const NoRows& n : kNoRows) {
+        const QString kept = listPath() + QStringLiteral(".%1.bak").arg(copy++);
+        all.push_back({n.name, n.file, keptAs(kept), kept});
+    }
+    for (const Case& c : all) {
         if (!c.file.isNull()) {
             writeFile(listPath(), c.file);
         }
@@ -252,27 +274,58 @@ TEST_F(WindowTest, ASaveKeepsTheBytesOfAListFileThatCannotBeReadBesideIt) {
         EXPECT_EQ(rowsOf(w), QStringList{"C1x4"}) << c.name;
     }
     EXPECT_EQ(fileBytes(older), "an earlier copy");
-    EXPECT_FALSE(QFile::exists(listPath() + QStringLiteral(".4.bak")));
+    EXPECT_FALSE(QFile::exists(listPath() + QStringLiteral(".%1.bak").arg(copy)));
 }
 
-TEST_F(WindowTest, ACorruptListFileFailsWithNoRowsAndStaysAsItWas) {
+TEST_F(WindowTest, TheSecondCopyOfAListFileGoesBesideItInAFolderNamedLikeAPlaceholder) {
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 1);
+    addRows(w, {{0, 2}});
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("列表 %1 %2"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/Quenby.json");
+    writeFile(file, "x");
+    writeFile(file + QStringLiteral(".bak"), "an earlier copy");
+    QString message;
+    GuiScript script;
+    script.onModal<TfrmMessageDialogView>([&message](TfrmMessageDialogView* d) {
+        message = d->Label_Caption->text();
+        d->BitBtn_1->click();
+    });
+    script.start();
+    w.SaveList(file);
+    const QString kept = file + QStringLiteral(".2.bak");
+    EXPECT_EQ(message, QStringLiteral("保存成功。原打印列表文件[%1]无法读取, 其内容已另存为[%2]。")
+                           .arg(file, kept));
+    EXPECT_EQ(fileBytes(kept), "x");
+    EXPECT_EQ(fileBytes(file + QStringLiteral(".bak")), "an earlier copy");
+}
+
+TEST_F(WindowTest, AListFileThatCannotBeReadOrHoldsNoRowsFailsWithNoRowsAndStaysAsItWas) {
     TfrmQuenby& w = openWindow();
     loadCatalogue(w, 2);
-    const QByteArray corrupt("[{\"itemId\": 900, \"printCount\": 1}, {\"itemId\": ");
-    for (const QByteArray& bytes : {corrupt, QByteArray("x")}) {
-        writeFile(listPath(), bytes);
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString failure; // how the message begins
+    };
+    const QString unreadable = QStringLiteral("读取打印列表文件[%1]失败[").arg(listPath());
+    std::vector<Case> cases = {
+        {"cut off", "[{\"itemId\": 900, \"printCount\": 1}, {\"itemId\": ", unreadable},
+        {"not JSON", "x", unreadable},
+    };
+    for (const NoRows& n : kNoRows) {
+        cases.push_back({n.name, n.file, noRowsMessage(listPath())});
+    }
+    for (const Case& c : cases) {
+        writeFile(listPath(), c.file);
         addRows(w, {{0, 1}});
-        QString failure;
-        try {
-            w.LoadList(listPath());
-        } catch (const plat::Exception& e) {
-            failure = e.message();
-        }
-        EXPECT_TRUE(failure.startsWith(QStringLiteral("读取打印列表文件[%1]失败[").arg(listPath())))
-            << failure.toStdString();
-        EXPECT_EQ(w.FData->Count(), 0);
+        const QString failure = testsupport::messageOf([&] { w.LoadList(listPath()); });
+        EXPECT_TRUE(failure.startsWith(c.failure)) << c.name << ": " << failure.toStdString();
+        EXPECT_EQ(w.FData->Count(), 0) << c.name;
         expectListsAgree(w);
-        EXPECT_EQ(fileBytes(listPath()), bytes);
+        EXPECT_EQ(fileBytes(listPath()), c.file) << c.name;
     }
 }
 

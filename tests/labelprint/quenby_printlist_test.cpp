@@ -51,6 +51,14 @@ QStringList rowCodes(const TfrmQuenby& AWindow) {
     return codes;
 }
 
+QList<int> counts(const TfrmQuenby& AWindow) {
+    QList<int> list;
+    for (int i = 0; i < AWindow.FData->Count(); ++i) {
+        list << AWindow.FData->Items(i)->PrintCount();
+    }
+    return list;
+}
+
 } // namespace
 
 TEST_F(WindowTest, ListShowsEachRowsCellsOnDemand) {
@@ -265,6 +273,49 @@ TEST_F(WindowTest, CountEditorSitsOnItsCellFollowsScrollsAndIgnoresEnterAndEscap
     EXPECT_EQ(w.FData->Items(6)->PrintCount(), 7);
 }
 
+TEST_F(WindowTest, KeysInTheCountEditorStepItsCountAndTheCountGoesToItsOwnRow) {
+    TfrmQuenby& w = openWindow();
+    loadCatalogue(w, 4);
+    addRows(w, {{0, 2}, {1, 3}, {2, 4}, {3, 5}});
+    struct Case {
+        const char* typed;
+        QList<QKeyCombination> keys;
+        int count;
+    };
+    // Up and Down step within 1 to 500; no key takes the selection to
+    // another row.
+    const Case cases[] = {
+        {"99", {Qt::Key_Down}, 98},
+        {"99", {Qt::Key_Up}, 100},
+        {"99", {Qt::Key_PageDown}, 99},
+        {"99", {Qt::Key_PageUp}, 99},
+        {"500", {Qt::Key_Up, Qt::Key_Up}, 500},
+        {"2", {Qt::Key_Down, Qt::Key_Down}, 1},
+        {"7", {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Up}, 8},
+        {"99", {Qt::ControlModifier | Qt::Key_End}, 99},
+        {"99", {Qt::ControlModifier | Qt::Key_Home}, 99},
+        {"99", {Qt::ControlModifier | Qt::Key_Down}, 98},
+    };
+    const QModelIndexList opened{w.ListView1->model()->index(1, 0)};
+    for (const Case& c : cases) {
+        clickCell(w, 1, TfrmQuenby::colPrintCount);
+        ASSERT_TRUE(w.Edit_ListViewCell->hasFocus());
+        // The operator's keys, through the window.
+        QTest::keyClick(w.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (const char* digit = c.typed; *digit; ++digit) {
+            QTest::keyClick(w.windowHandle(), *digit);
+        }
+        for (QKeyCombination key : c.keys) {
+            QTest::keyClick(w.windowHandle(), key.key(), key.keyboardModifiers());
+        }
+        EXPECT_EQ(w.Edit_ListViewCell->text(), QString::number(c.count)) << c.typed;
+        EXPECT_TRUE(w.Edit_ListViewCell->hasFocus()) << c.typed;
+        EXPECT_EQ(w.ListView1->selectionModel()->selectedRows(), opened) << c.typed;
+        QTest::mouseClick(w.Edit_PrintCount, Qt::LeftButton); // elsewhere
+        EXPECT_EQ(counts(w), (QList<int>{2, c.count, 4, 5})) << c.typed;
+    }
+}
+
 TEST_F(WindowTest, TheCountEditorsArrowsStepTheCountUnderTheMouse) {
     TfrmQuenby& w = openWindow();
     loadCatalogue(w, 2);
@@ -307,13 +358,6 @@ TEST_F(WindowTest, SetPrintCountGivesEveryRowThePositionBesideIt) {
     TfrmQuenby& w = openWindow();
     loadCatalogue(w, 3);
     addRows(w, {{0, 2}, {1, 0}, {2, 9}});
-    const auto counts = [&w] {
-        QList<int> list;
-        for (int i = 0; i < w.FData->Count(); ++i) {
-            list << w.FData->Items(i)->PrintCount();
-        }
-        return list;
-    };
     struct Case {
         const char* text; // typed into "打印份数"
         int count;
@@ -324,12 +368,18 @@ TEST_F(WindowTest, SetPrintCountGivesEveryRowThePositionBesideIt) {
         w.Edit_PrintCount->clear();
         QTest::keyClicks(w.Edit_PrintCount, QString::fromUtf8(c.text));
         QTest::mouseClick(w.Btn_SetPrintCount, Qt::LeftButton);
-        EXPECT_EQ(counts(), QList<int>(3, c.count)) << c.text;
+        EXPECT_EQ(counts(w), QList<int>(3, c.count)) << c.text;
     }
     QTest::keyClicks(w.Edit_PrintCount, QStringLiteral("x")); // digits only
     EXPECT_EQ(w.Edit_PrintCount->text(), QStringLiteral("12"));
     QTest::mouseClick(w.UpDown_PrintCount->downButton(), Qt::LeftButton);
     EXPECT_EQ(w.Edit_PrintCount->text(), QStringLiteral("11"));
+    // The arrow keys in the edit step as the arrows do.
+    QTest::mouseClick(w.Edit_PrintCount, Qt::LeftButton);
+    QTest::keyClick(w.windowHandle(), Qt::Key_Up);
+    QTest::keyClick(w.windowHandle(), Qt::Key_Up);
+    QTest::keyClick(w.windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(w.Edit_PrintCount->text(), QStringLiteral("12"));
 }
 
 TEST_F(WindowTest, TheSelectionIsMergedByItemIdentity) {

@@ -418,39 +418,54 @@ TEST_F(StartUpTest, PrintsEveryRowOrOneRowAndDesignsOverTheSameLabels) {
     EXPECT_EQ(rowsOf(w), (QStringList{"RC001x2", "YP002x3"}));
 }
 
-TEST_F(StartUpTest, ATruncatedListFileIsNamedAtStartUpAndKeptAsideByTheNextSave) {
+TEST_F(StartUpTest, AListFileThatCannotBeReadOrHoldsNoRowsIsNamedAtStartUpAndKeptAsideByASave) {
     QUENBY_NEED_PG(pg);
     configure(m_db->connectionInfo(), QString());
-    // A saved list of two rows cut after its first element.
-    const QByteArray truncated("\xEF\xBB\xBF[\r\n"
-                               "  {\r\n"
-                               "    \"itemId\":5000001001,\r\n"
-                               "    \"printCount\":2\r\n"
-                               "  },\r\n");
-    writeFile(listPath(), truncated);
-    auto errors = std::make_shared<QStringList>();
-    GuiScript script;
-    script.acceptMessageBox(errors);
-    script.start();
-    TfrmQuenby& w = startUp();
-    ASSERT_EQ(errors->size(), 1);
-    EXPECT_TRUE(
-        errors->first().startsWith(QStringLiteral("读取打印列表文件[%1]失败[").arg(listPath())))
-        << errors->first().toStdString();
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_GT(w.FAllItemList->Count(), 0);
-    EXPECT_EQ(w.FData->Count(), 0);
-    EXPECT_EQ(w.ListView1->model()->rowCount(), 0);
-    EXPECT_EQ(fileBytes(listPath()), truncated);
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QString message; // how the start-up's message begins
+    };
+    const Case cases[] = {
+        {"a saved list of two rows cut after its first element",
+         "\xEF\xBB\xBF[\r\n"
+         "  {\r\n"
+         "    \"itemId\":5000001001,\r\n"
+         "    \"printCount\":2\r\n"
+         "  },\r\n",
+         QStringLiteral("读取打印列表文件[%1]失败[").arg(listPath())},
+        {"members misspelt by hand", "[{\"itemid\": 5000001001, \"printcount\": 2}]",
+         noRowsMessage(listPath())},
+    };
+    for (const Case& c : cases) {
+        removeListFiles();
+        writeFile(listPath(), c.file);
+        auto errors = std::make_shared<QStringList>();
+        GuiScript script;
+        script.acceptMessageBox(errors);
+        script.start();
+        TfrmQuenby& w = startUp();
+        ASSERT_EQ(errors->size(), 1) << c.name;
+        EXPECT_TRUE(errors->first().startsWith(c.message))
+            << c.name << ": " << errors->first().toStdString();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_GT(w.FAllItemList->Count(), 0);
+        EXPECT_EQ(w.FData->Count(), 0);
+        EXPECT_EQ(w.ListView1->model()->rowCount(), 0);
+        EXPECT_EQ(fileBytes(listPath()), c.file);
 
-    // "保存" writes the list, and the bytes that could not be read stay on
-    // disk under the name its message gives.
-    const QString message = saveByButton(w);
-    const QString kept = listPath() + QStringLiteral(".bak");
-    EXPECT_EQ(message, QStringLiteral("保存成功。原打印列表文件[%1]无法读取, 其内容已另存为[%2]。")
-                           .arg(listPath(), kept));
-    EXPECT_EQ(fileBytes(kept), truncated);
-    EXPECT_EQ(fileBytes(listPath()), QByteArray("\xEF\xBB\xBF[]"));
+        // "保存" writes the list, and the bytes that could not be read stay
+        // on disk under the name its message gives.
+        const QString message = saveByButton(w);
+        const QString kept = listPath() + QStringLiteral(".bak");
+        EXPECT_EQ(message,
+                  QStringLiteral("保存成功。原打印列表文件[%1]无法读取, 其内容已另存为[%2]。")
+                      .arg(listPath(), kept))
+            << c.name;
+        EXPECT_EQ(fileBytes(kept), c.file) << c.name;
+        EXPECT_EQ(fileBytes(listPath()), QByteArray("\xEF\xBB\xBF[]"));
+        m_window.reset();
+    }
 }
 
 TEST_F(WindowTest, EscapeKeepsTheStartUpDialogAndCancelClosesTheWindowAndWritesNothing) {

@@ -44,6 +44,13 @@ inline QString saveByButton(TfrmQuenby& AWindow) {
     return message;
 }
 
+// What reading a list file that holds no rows fails with.
+inline QString noRowsMessage(const QString& AFileName) {
+    return QStringLiteral("读取打印列表文件[%1]失败[文件中没有打印列表的行: 打印列表应是JSON数组, "
+                          "每行是含有\"itemId\"和\"printCount\"的对象]")
+        .arg(AFileName);
+}
+
 // The main window in the test program's folder: no configuration file at
 // first (the case writes what it needs), and a key folder of its own for the
 // stored password.

@@ -265,7 +265,7 @@ TEST_F(CatalogueTest, GeneratedCatalogueGivesPlausibleLists) {
 
 namespace {
 
-struct ItemSpec {
+struct SaleItem {
     const char* code;
     const char* name;
     const char* pinyin;
@@ -274,7 +274,7 @@ struct ItemSpec {
 };
 
 // A catalogue for the filter, in list order; the cases name items by code.
-const ItemSpec FilterItems[] = {
+const SaleItem FilterItems[] = {
     {"xaby", "宫保鸡丁", "GBJD", 1, 11},
     {"XABY", "可乐", "kABc", 1, 12},
     {"XABY2", "红烧肉", "KABC", 2, 21},
@@ -289,13 +289,13 @@ const ItemSpec FilterItems[] = {
 
 std::unique_ptr<TObjList<TTz4ArchItem>> filterCatalogue() {
     auto list = std::make_unique<TObjList<TTz4ArchItem>>(true);
-    for (const ItemSpec& spec : FilterItems) {
+    for (const SaleItem& saleItem : FilterItems) {
         auto item = TTz4ArchItem::Create();
-        item->FItemCode = QString::fromUtf8(spec.code);
-        item->FItemName = QString::fromUtf8(spec.name);
-        item->FPinYin = QString::fromUtf8(spec.pinyin);
-        item->FBigClassId = spec.bigClassId;
-        item->FSmallClassId = spec.smallClassId;
+        item->FItemCode = QString::fromUtf8(saleItem.code);
+        item->FItemName = QString::fromUtf8(saleItem.name);
+        item->FPinYin = QString::fromUtf8(saleItem.pinyin);
+        item->FBigClassId = saleItem.bigClassId;
+        item->FSmallClassId = saleItem.smallClassId;
         list->Add(item.release());
     }
     return list;

@@ -29,28 +29,28 @@ namespace {
 // out: a small class before its big class, one under a small class, one
 // whose big class is missing.
 std::unique_ptr<TObjList<TTz4ArchItemClass>> classList() {
-    struct Spec {
+    struct SaleItemClass {
         int64_t id;
         int64_t pid;
         const char* name;
     };
-    const Spec specs[] = {
+    const SaleItemClass saleItemClasses[] = {
         {1, 0, "热菜"},  {2, 0, "饮品"}, {11, 1, "川菜"},   {12, 1, "本帮菜"}, {21, 2, "冷饮"},
         {31, 3, "米饭"}, {3, 0, "主食"}, {111, 11, "麻辣"}, {91, 9, "无主"},
     };
     auto list = std::make_unique<TObjList<TTz4ArchItemClass>>(true);
-    for (const Spec& spec : specs) {
+    for (const SaleItemClass& saleItemClass : saleItemClasses) {
         auto itemClass = TTz4ArchItemClass::Create();
-        itemClass->FId = spec.id;
-        itemClass->FPId = spec.pid;
-        itemClass->FName = QString::fromUtf8(spec.name);
+        itemClass->FId = saleItemClass.id;
+        itemClass->FPId = saleItemClass.pid;
+        itemClass->FName = QString::fromUtf8(saleItemClass.name);
         list->Add(itemClass.release());
     }
     return list;
 }
 
 std::unique_ptr<TObjList<TTz4ArchItem>> itemList() {
-    struct Spec {
+    struct SaleItem {
         const char* code;
         const char* name;
         const char* size;
@@ -60,7 +60,7 @@ std::unique_ptr<TObjList<TTz4ArchItem>> itemList() {
         int64_t price; // ten-thousandths
         int64_t salePrice;
     };
-    const Spec specs[] = {
+    const SaleItem saleItems[] = {
         {"RC001", "宫保鸡丁", "", "GBJD", 1, 11, 300000, 320000},
         {"RC002", "红烧肉", "", "HSR", 1, 12, 400000, 420000},
         {"YP001", "(大)可乐", "大", "kl", 2, 21, 75000, 80000},
@@ -70,17 +70,17 @@ std::unique_ptr<TObjList<TTz4ArchItem>> itemList() {
     };
     auto list = std::make_unique<TObjList<TTz4ArchItem>>(true);
     int barcode = 0;
-    for (const Spec& spec : specs) {
+    for (const SaleItem& saleItem : saleItems) {
         auto item = TTz4ArchItem::Create();
-        item->FItemCode = QString::fromUtf8(spec.code);
-        item->FItemName = QString::fromUtf8(spec.name);
-        item->FSizeName = QString::fromUtf8(spec.size);
-        item->FPinYin = QString::fromUtf8(spec.pinyin);
+        item->FItemCode = QString::fromUtf8(saleItem.code);
+        item->FItemName = QString::fromUtf8(saleItem.name);
+        item->FSizeName = QString::fromUtf8(saleItem.size);
+        item->FPinYin = QString::fromUtf8(saleItem.pinyin);
         item->FBarcode = QStringLiteral("690123450%1").arg(++barcode);
-        item->FBigClassId = spec.big;
-        item->FSmallClassId = spec.small;
-        item->FPrice = plat::Currency{spec.price};
-        item->FSalePrice = plat::Currency{spec.salePrice};
+        item->FBigClassId = saleItem.big;
+        item->FSmallClassId = saleItem.small;
+        item->FPrice = plat::Currency{saleItem.price};
+        item->FSalePrice = plat::Currency{saleItem.salePrice};
         list->Add(item.release());
     }
     return list;

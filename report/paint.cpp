@@ -4,10 +4,16 @@
 #include "reporttemplate.h"
 
 #include <QFontDatabase>
-#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace report {
 namespace {
@@ -17,14 +23,137 @@ namespace {
 // same whoever makes it.
 constexpr double kEmboldening = 1.0 / 24;
 
-// Qt's FreeType engine emboldens a face without a bold style by itself on
-// raster devices (the screen, label printer pages), for glyphs under this
-// many pixels only.
+// Qt's FreeType engine emboldens a face without a bold style by itself where
+// it draws glyphs from its cache: on raster devices (the screen, label
+// printer pages), for glyphs under this many pixels only.
 constexpr double kLargestGlyphQtEmboldens = 64;
 
-bool hasBoldFace(const QFont& font) {
-    const QFontInfo info(font);
-    return QFontDatabase::weight(info.family(), info.styleName()) >= QFont::Bold;
+// FreeType slants the glyphs of a face without an italic style by this
+// much of their height (FT_GlyphSlot_Oblique) where Qt shows them italic.
+constexpr double kSlant = 0x0366A / 65536.0;
+
+// The weight and style of the face a raw font draws, before Qt emboldens or
+// slants it (at any size: only those are read).
+QFont faceOf(const QRawFont& font) {
+    return QFontDatabase::font(font.familyName(), font.styleName(), 12);
+}
+
+// Whether Qt emboldens the glyphs of a face without a bold style itself as
+// painter draws them.
+bool qtEmboldens(const QPainter& painter, const QRawFont& font) {
+    const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+    return painter.paintEngine()->type() == QPaintEngine::Raster &&
+           font.pixelSize() * scale < kLargestGlyphQtEmboldens;
+}
+
+// The text as QPainter::drawText takes it: a line feed breaks the line,
+// other breaks and tabs are spaces.
+QString layoutText(QString text) {
+    for (QChar& c : text) {
+        if (c == u'\n') {
+            c = QChar::LineSeparator;
+        } else if (c == u'\r' || c == u'\t') {
+            c = u' ';
+        }
+    }
+    return text;
+}
+
+// Lays the text of layout out in box as painter.drawText(box, flags, text)
+// does: broken at the box's width when wrapped, each line a leading below
+// the one before on a whole unit, aligned in the box; lines below the box's
+// bottom are left out. Returns the rectangle the lines take.
+QRectF layOut(QTextLayout& layout, const QPainter& painter, const QRectF& box, int flags) {
+    QTextOption option;
+    option.setTextDirection(painter.layoutDirection());
+    if (flags & Qt::TextWrapAnywhere) {
+        option.setWrapMode(QTextOption::WrapAnywhere);
+    }
+    layout.setTextOption(option);
+    const bool wrapped = flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere);
+    const double leading = QFontMetricsF(layout.font()).leading();
+    double height = -leading;
+    double width = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(wrapped ? std::max(0.0, box.width()) : 0x01000000);
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+        width = std::max(width, line.naturalTextWidth());
+        if (height >= box.height()) {
+            break;
+        }
+    }
+    layout.endLayout();
+
+    // The block within the box, then each line within the block's width.
+    const double top = flags & Qt::AlignBottom    ? box.height() - height
+                       : flags & Qt::AlignVCenter ? (box.height() - height) / 2
+                                                  : 0;
+    const auto left = [&](double lineWidth) {
+        return flags & Qt::AlignRight     ? box.width() - lineWidth
+               : flags & Qt::AlignHCenter ? (box.width() - lineWidth) / 2
+                                          : 0;
+    };
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        line.setPosition(QPointF(left(line.horizontalAdvance()), top + line.y()));
+    }
+    return QRectF(box.x() + left(width), box.y() + top, width, height);
+}
+
+// The face a raw font draws as it is, without Qt's emboldening or slant:
+// the same glyphs at the same size on painter's device.
+QRawFont plainFace(const QRawFont& font, const QFont& requested, const QPainter& painter) {
+    QFont plain = requested;
+    plain.setFamilies({font.familyName()});
+    plain.setStyleName(font.styleName());
+    plain.setBold(false);
+    plain.setItalic(false);
+    return QRawFont::fromFont(QFont(plain, painter.device()));
+}
+
+// Draws a glyph run of one line of a text in font. Bold in a face without a
+// bold style is drawn here where Qt would not embolden it as the screen
+// does: the face's own glyphs, still text that a PDF's readers read once,
+// and around them their outlines stroked as wide as emboldening widens
+// them. Glyphs and outlines are slanted together when such a face is
+// italic.
+void drawGlyphRun(QPainter& painter, const QPointF& origin, QGlyphRun run, const QFont& font) {
+    const QRawFont drawn = run.rawFont();
+    if (drawn.weight() < QFont::Bold || qtEmboldens(painter, drawn)) {
+        painter.drawGlyphRun(origin, run);
+        return;
+    }
+    const QFont face = faceOf(drawn);
+    if (face.weight() >= QFont::Bold) {
+        painter.drawGlyphRun(origin, run);
+        return;
+    }
+    const QRawFont plain = plainFace(drawn, font, painter);
+    run.setRawFont(plain);
+    QPainterPath outlines;
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        outlines.addPath(plain.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
+    }
+    painter.save();
+    if (drawn.style() != QFont::StyleNormal && face.style() == QFont::StyleNormal) {
+        // About the line's baseline, as FreeType slants each glyph about its own.
+        const double baseline = origin.y() + positions.constFirst().y();
+        painter.translate(0, baseline);
+        painter.shear(-kSlant, 0);
+        painter.translate(0, -baseline);
+    }
+    painter.drawGlyphRun(origin, run);
+    // Smoothed as the glyphs are.
+    painter.setRenderHint(QPainter::Antialiasing,
+                          painter.testRenderHint(QPainter::TextAntialiasing));
+    painter.strokePath(outlines, QPen(painter.pen().brush(), drawn.pixelSize() * kEmboldening,
+                                      Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.restore();
 }
 
 } // namespace
@@ -51,25 +180,18 @@ QFont PaintContext::font(const QPainter& painter, const QString& family, double 
 
 void paintText(QPainter& painter, const QRectF& box, int flags, const QString& text,
                const QFont& font) {
-    const double emPixels = font.pointSizeF() * painter.device()->logicalDpiY() / 72.0;
-    const bool qtEmboldens = painter.paintEngine()->type() == QPaintEngine::Raster &&
-                             emPixels < kLargestGlyphQtEmboldens;
-    if (!font.bold() || hasBoldFace(font) || qtEmboldens) {
-        painter.setFont(font);
-        painter.drawText(box, flags, text);
-        return;
+    QTextLayout layout(layoutText(text), font, painter.device());
+    const QRectF lines = layOut(layout, painter, box, flags);
+    painter.save();
+    if (!box.contains(lines)) {
+        painter.setClipRect(box, Qt::IntersectClip);
     }
-    // The regular glyphs drawn at the corners of a small square, then in
-    // their place: widened as emboldening widens them, and still text, whose
-    // copies lie so close that a PDF's text reads back once.
-    QFont regular = font;
-    regular.setBold(false);
-    painter.setFont(regular);
-    const double half = emPixels * kEmboldening / 2;
-    for (const QPointF corner : {QPointF(-1, -1), QPointF(1, -1), QPointF(-1, 1), QPointF(1, 1)}) {
-        painter.drawText(box.translated(corner * half), flags, text);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        for (const QGlyphRun& run : layout.lineAt(i).glyphRuns()) {
+            drawGlyphRun(painter, box.topLeft(), run, font);
+        }
     }
-    painter.drawText(box, flags, text);
+    painter.restore();
 }
 
 void paintLabel(QPainter& painter, const ReportTemplate& tpl, const std::vector<QString>& values,

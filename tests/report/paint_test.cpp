@@ -90,6 +90,23 @@ QString drawnText(const ReportObject& object, const QString& value) {
         .remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
+// What pdftotext, reading in content order, and MuPDF read from the PDF
+// page of an object, without the breaks between lines.
+std::pair<QString, QString> extractedTexts(const ReportObject& object, const QString& value) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
+    writePdf(object, value, pdf);
+    const QRegularExpression space(QStringLiteral("\\s"));
+    return {reporttesting::run(QStringLiteral("pdftotext"),
+                               {QStringLiteral("-raw"), QStringLiteral("-enc"),
+                                QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
+                .remove(space),
+            reporttesting::run(QStringLiteral("mutool"),
+                               {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
+                                QStringLiteral("txt"), pdf})
+                .remove(space)};
+}
+
 // The printed page of an object, read back from its PDF at the resolution
 // it was drawn at, in grey.
 QImage printed(const ReportObject& object, const QString& value, double dpi = kDpi) {
@@ -215,10 +232,35 @@ TEST(PaintText, CharactersBeyondTheBasicHanBlockPrintAsThemselves) {
     EXPECT_LT(reporttesting::unmatchedInk(drawn, expected), 0.05);
 }
 
-TEST(PaintText, BoldWithoutABoldFacePrintsAsBoldAsTheScreenDrawsIt) {
-    // The default template's font has one face only: bold is made from it.
+namespace {
+
+// Bold text in the default template's font, which has one face only, and in
+// a font whose bold face covers only Latin: its Chinese comes from a font
+// without a bold face.
+struct BoldCase {
+    const char* family;
+    const char* value;
+};
+constexpr BoldCase kBoldCases[] = {
+    {"WenQuanYi Micro Hei", "¥105.30"},  {"WenQuanYi Micro Hei", "Shop"},
+    {"WenQuanYi Micro Hei", "宫保鸡丁"}, {"DejaVu Sans", "宫保鸡丁"},
+    {"DejaVu Sans", "Shop宫保鸡丁"},
+};
+
+void expectFontsOfTheBoldCases() {
+    ASSERT_EQ(QFontDatabase::styles(QStringLiteral("WenQuanYi Micro Hei")),
+              QStringList{QStringLiteral("Regular")});
+    const QString latin = QStringLiteral("DejaVu Sans");
+    ASSERT_TRUE(QFontDatabase::styles(latin).contains(QStringLiteral("Bold")))
+        << "no DejaVu Sans with a bold face: install fonts-dejavu-core";
+    ASSERT_FALSE(QFontDatabase::writingSystems(latin).contains(QFontDatabase::SimplifiedChinese));
+}
+
+} // namespace
+
+TEST(PaintText, BoldPrintsAsTheScreenDrawsItWhereACharactersFontHasNoBoldFace) {
+    ASSERT_NO_FATAL_FAILURE(expectFontsOfTheBoldCases());
     TextObject text;
-    ASSERT_EQ(QFontDatabase::styles(text.fontFamily), QStringList{QStringLiteral("Regular")});
     text.geometry = QRectF(2, 2, 56, 12);
     text.fontSize = 11;
     // The ink of the text in bold over its ink in regular.
@@ -229,9 +271,10 @@ TEST(PaintText, BoldWithoutABoldFacePrintsAsBoldAsTheScreenDrawsIt) {
         return ink() / regular;
     };
     constexpr double kPrintDpi = 600;
-    for (const QString& value :
-         {QStringLiteral("¥105.30"), QStringLiteral("Shop"), QStringLiteral("宫保鸡丁")}) {
-        SCOPED_TRACE(value.toStdString());
+    for (const BoldCase& c : kBoldCases) {
+        SCOPED_TRACE(std::string(c.family) + " " + c.value);
+        text.fontFamily = QString::fromUtf8(c.family);
+        const QString value = QString::fromUtf8(c.value);
         // Printed: the PDF as every print draws it, read back at its resolution.
         const double printedBoldness =
             boldness([&] { return inkOf(printed(text, value, kPrintDpi)); });
@@ -248,6 +291,84 @@ TEST(PaintText, BoldWithoutABoldFacePrintsAsBoldAsTheScreenDrawsIt) {
         // At the same resolution, the print has the ink of the drawing.
         const int drawnInk = inkOf(draw(text, value, kPrintDpi));
         EXPECT_NEAR(inkOf(printed(text, value, kPrintDpi)), drawnInk, 0.05 * drawnInk);
+    }
+}
+
+// Where Qt emboldens the glyphs itself, as on the screen (here 11 points at
+// 300 dpi: under 64 pixels), the print has the same glyphs, upright and
+// italic, within a pixel.
+TEST(PaintText, BoldPrintsInTheShapeTheScreenDrawsIt) {
+    ASSERT_NO_FATAL_FAILURE(expectFontsOfTheBoldCases());
+    TextObject text;
+    text.geometry = QRectF(2, 2, 56, 12);
+    text.fontSize = 11;
+    text.bold = true;
+    for (const BoldCase& c : kBoldCases) {
+        text.fontFamily = QString::fromUtf8(c.family);
+        const QString value = QString::fromUtf8(c.value);
+        for (bool italic : {false, true}) {
+            SCOPED_TRACE(std::string(c.family) + " " + c.value + (italic ? " italic" : ""));
+            text.italic = italic;
+            const QImage screen = draw(text, value).convertToFormat(QImage::Format_Grayscale8);
+            const QImage print = printed(text, value);
+            ASSERT_FALSE(print.isNull());
+            EXPECT_LT(reporttesting::unmatchedInk(screen, print, 1), 0.02);
+            EXPECT_LT(reporttesting::unmatchedInk(print, screen, 1), 0.02);
+        }
+    }
+}
+
+TEST(PaintText, BoldTextInAPdfIsReadOnceByTextExtractors) {
+    ASSERT_NO_FATAL_FAILURE(expectFontsOfTheBoldCases());
+    TextObject text;
+    text.geometry = QRectF(2, 2, 56, 12);
+    text.fontSize = 11;
+    text.bold = true;
+    for (const BoldCase& c : kBoldCases) {
+        text.fontFamily = QString::fromUtf8(c.family);
+        const QString value = QString::fromUtf8(c.value);
+        const auto [poppler, mupdf] = extractedTexts(text, value);
+        EXPECT_EQ(poppler, value) << c.family;
+        EXPECT_EQ(mupdf, value) << c.family;
+    }
+}
+
+// paintText lays text out in its box as QPainter::drawText does: the same
+// lines, breaks, alignment and cut at the box, to the pixel.
+TEST(PaintText, LaysTextOutAsQPainterDrawsIt) {
+    const QString longName = QStringLiteral("特级秘制香辣小龙虾盖浇饭套餐 Spicy crayfish rice");
+    const struct {
+        int flags;
+        QString text;
+    } cases[] = {
+        {Qt::AlignLeft | Qt::AlignTop, QStringLiteral("宫保鸡丁 ¥12.50")},
+        {Qt::AlignRight | Qt::AlignBottom, QStringLiteral("宫保鸡丁 ¥12.50")},
+        {Qt::AlignCenter, QStringLiteral("宫保鸡丁 ¥12.50")},
+        {Qt::AlignCenter | Qt::TextWordWrap, longName},
+        {Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, longName},
+        {Qt::AlignLeft | Qt::AlignVCenter, longName},
+        {Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("大份\n小份\t中份")},
+        {Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, longName + longName + longName},
+    };
+    const QRectF box(20.3, 15.6, 180.4, 95.2);
+    // A size whose lines are a fraction of a pixel high.
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPointSizeF(13.3);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " " + std::to_string(c.flags));
+        QImage expected = blankLabel(203);
+        QImage drawn = expected;
+        {
+            QPainter painter(&expected);
+            painter.setFont(font);
+            painter.drawText(box, c.flags, c.text);
+        }
+        {
+            QPainter painter(&drawn);
+            paintText(painter, box, c.flags, c.text, font);
+        }
+        EXPECT_EQ(drawn, expected);
     }
 }
 

@@ -196,10 +196,17 @@ void paintText(QPainter& painter, const QRectF& box, int flags, const QString& t
 
 void paintLabel(QPainter& painter, const ReportTemplate& tpl, const std::vector<QString>& values,
                 const PaintContext& context) {
+    // Each label is a piece of paper of its own: what lies beyond its edge
+    // is not drawn, neither on the next label of a sheet nor off the page.
+    painter.save();
+    painter.setClipRect(
+        context.toUnits(QRectF(0, 0, tpl.labels.labelWidth, tpl.labels.labelHeight)),
+        Qt::IntersectClip);
     for (size_t i = 0; i < tpl.objects.size(); ++i) {
         const ReportObject& object = *tpl.objects[i];
         object.paint(painter, context, i < values.size() ? values[i] : QString());
     }
+    painter.restore();
 }
 
 void paintPage(QPainter& painter, const PreparedReport& prepared, int page, double unitsPerMm) {

@@ -42,7 +42,8 @@ void paintText(QPainter& painter, const QRectF& box, int flags, const QString& t
                const QFont& font);
 
 // Draws one label: every object of the template with its value (values
-// follow the template's objects; objects without a value get an empty text).
+// follow the template's objects; objects without a value get an empty text),
+// cut at the label's edge.
 void paintLabel(QPainter& painter, const ReportTemplate& tpl, const std::vector<QString>& values,
                 const PaintContext& context);
 

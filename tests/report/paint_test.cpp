@@ -1,4 +1,7 @@
+#include "report/output.h"
 #include "report/paint.h"
+#include "report/prepare.h"
+#include "report/reportdataset.h"
 #include "report/reportobjects.h"
 #include "reporttesting.h"
 
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace report;
 
@@ -401,4 +405,83 @@ TEST(PaintShapes, LinesAndRectanglesStayInTheirGeometry) {
     const QRectF stroke = ink(draw(line, {}));
     EXPECT_NEAR(stroke.width(), 40, 0.05);
     EXPECT_NEAR(stroke.height(), 0.5, 0.05);
+}
+
+namespace {
+
+// A sheet of two labels of 40 x 30 mm side by side, 2 mm apart, both
+// filled: each with a thick line and a name that run 10 mm past its right
+// edge, into the gap and the neighbour's first 8 mm.
+struct TwoAcrossSheet {
+    TwoAcrossSheet() {
+        data = reporttesting::labelDataSet(
+            {{QStringLiteral("1001"), QStringLiteral("宫保鸡丁"), QStringLiteral("大份"),
+              QStringLiteral("6901234567892"), 125000},
+             {QStringLiteral("1002"), QStringLiteral("鱼香肉丝"), QStringLiteral("小份"),
+              QStringLiteral("6901234567885"), 99900}});
+        ds.setUserName(QStringLiteral("条码打印"));
+        ds.setDataSet(data.get());
+        ReportTemplate tpl;
+        tpl.page.paper = QStringLiteral("Custom");
+        tpl.page.paperWidth = 82;
+        tpl.page.paperHeight = 30;
+        tpl.page.marginLeft = tpl.page.marginTop = tpl.page.marginRight = tpl.page.marginBottom = 0;
+        tpl.labels = LabelGrid{40, 30, 2, 1, 2, 0};
+        tpl.dataSet = QStringLiteral("条码打印");
+        auto line = std::make_unique<LineObject>();
+        line->geometry = QRectF(30, 22, 20, 0);
+        line->lineWidth = 4;
+        tpl.objects.push_back(std::move(line));
+        auto name = std::make_unique<TextObject>();
+        name->geometry = QRectF(30, 2, 20, 12);
+        name->fontSize = 20;
+        name->bold = true;
+        name->text = QStringLiteral("[条码打印.\"名称\"]");
+        tpl.objects.push_back(std::move(name));
+        prepared.emplace(prepareReport(tpl, {&ds}));
+    }
+
+    std::unique_ptr<plat::DataSet> data;
+    ReportDataSet ds;
+    std::optional<PreparedReport> prepared;
+};
+
+} // namespace
+
+TEST(PaintPage, EachLabelsObjectsAreCutAtItsEdge) {
+    const TwoAcrossSheet sheet;
+    const PreparedReport& prepared = *sheet.prepared;
+    ASSERT_EQ(prepared.pageCount(), 1);
+
+    // Printed through the PDF, and drawn as the preview and the label
+    // printers' raster pages draw it.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    exportPdf(prepared, pdf);
+    const std::vector<QImage> printedPages =
+        reporttesting::pdfPageImages(pdf, dir.path(), qRound(kDpi));
+    ASSERT_EQ(printedPages.size(), 1u);
+    QImage drawn(qRound(82 * kPerMm), qRound(30 * kPerMm), QImage::Format_Grayscale8);
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        paintPage(painter, prepared, 0, kPerMm);
+    }
+
+    const auto column = [](double mm) {
+        return qRound(mm * kPerMm);
+    };
+    const std::pair<const char*, QImage> pages[] = {{"printed", printedPages.front()},
+                                                    {"drawn", drawn}};
+    for (const auto& [name, page] : pages) {
+        SCOPED_TRACE(name);
+        // The first label's objects up to its edge,
+        EXPECT_FALSE(inkBetween(page, column(30.5), column(39.5)).isEmpty());
+        EXPECT_FALSE(inkBetween(page, column(39.7), column(39.9)).isEmpty());
+        // nothing of them in the gap or in the neighbour,
+        EXPECT_TRUE(inkBetween(page, column(40.1), column(71.9)).isEmpty())
+            << inkBetween(page, column(40.1), column(71.9)).left() / kPerMm << " mm";
+        // whose own objects start where they belong.
+        EXPECT_FALSE(inkBetween(page, column(72.5), column(81.5)).isEmpty());
+    }
 }

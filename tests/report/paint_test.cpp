@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -324,6 +325,8 @@ TEST(PaintText, BoldPrintsInTheShapeTheScreenDrawsIt) {
 
 TEST(PaintText, BoldTextInAPdfIsReadOnceByTextExtractors) {
     ASSERT_NO_FATAL_FAILURE(expectFontsOfTheBoldCases());
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty())
+        << "no MuPDF to read the PDF with: install mupdf-tools";
     TextObject text;
     text.geometry = QRectF(2, 2, 56, 12);
     text.fontSize = 11;

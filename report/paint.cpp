@@ -3,9 +3,11 @@
 #include "prepare.h"
 #include "reporttemplate.h"
 
+#include <QCache>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -114,6 +116,140 @@ QRawFont plainFace(const QRawFont& font, const QFont& requested, const QPainter&
     return QRawFont::fromFont(QFont(plain, painter.device()));
 }
 
+// How the glyphs of a raw font that Qt draws bold are drawn.
+struct BoldFace {
+    bool ownBold = false; // the face has a bold style: drawn as Qt draws it
+    QRawFont plain;       // else the face's own glyphs, without Qt's emboldening or slant,
+    bool slanted = false; // slanted here when Qt shows them italic
+};
+
+// The BoldFace of drawn, worked out once for each raw font and kept: the
+// font database and the font cache are too slow to ask for every glyph run
+// of every label. Raw fonts are told apart by their font engine; each kept
+// one holds its engine, so no other engine comes to take its place.
+BoldFace boldFace(const QRawFont& drawn, const QFont& requested, const QPainter& painter) {
+    thread_local QCache<QRawFont, BoldFace> faces(256);
+    if (const BoldFace* known = faces.object(drawn)) {
+        return *known;
+    }
+    BoldFace bold;
+    const QFont face = faceOf(drawn);
+    bold.ownBold = face.weight() >= QFont::Bold;
+    if (!bold.ownBold) {
+        bold.plain = plainFace(drawn, requested, painter);
+        bold.slanted = drawn.style() != QFont::StyleNormal && face.style() == QFont::StyleNormal;
+    }
+    faces.insert(drawn, new BoldFace(bold));
+    return bold;
+}
+
+// The pen that strokes the outlines of a face's glyphs as wide as
+// emboldening widens them.
+QPen emboldening(const QRawFont& face, const QBrush& brush) {
+    return QPen(brush, face.pixelSize() * kEmboldening, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// Strokes the outlines of a run's glyphs with the emboldening pen in the
+// painter's pen's brush, smoothed as the glyphs are.
+void strokeOutlines(QPainter& painter, const QPointF& origin, const QGlyphRun& run) {
+    const QRawFont face = run.rawFont();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    QPainterPath outlines;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        outlines.addPath(face.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
+    }
+    painter.setRenderHint(QPainter::Antialiasing,
+                          painter.testRenderHint(QPainter::TextAntialiasing));
+    painter.strokePath(outlines, emboldening(face, painter.pen().brush()));
+}
+
+// What the stroked outline of a glyph looks like on a device.
+struct StrokedGlyphKey {
+    QRawFont face;
+    quint32 glyph = 0;
+    QTransform shape; // painter units to device pixels, without the move
+    QRgb colour = 0;
+
+    bool operator==(const StrokedGlyphKey&) const = default;
+};
+
+size_t qHash(const StrokedGlyphKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.face, key.glyph, key.shape, key.colour);
+}
+
+// The stroked outline of a glyph as an image on the device's pixels, one
+// bit a pixel: set where the stroke covers a pixel's middle. It is painted
+// black on white, then shows the key's colour where set and nothing
+// elsewhere: a PDF takes a black and white image for an opaque picture.
+// The image's offset is its top left corner from the glyph's origin. A
+// glyph without an outline (a space) has a null image.
+QImage strokedGlyph(const StrokedGlyphKey& key) {
+    const QPainterPath outline = key.face.pathForGlyph(key.glyph);
+    if (outline.isEmpty()) {
+        return {};
+    }
+    const QPen pen = emboldening(key.face, Qt::black);
+    const double reach = pen.widthF() / 2;
+    // A pixel to spare on each side for rounding.
+    const QRect area =
+        key.shape.mapRect(outline.boundingRect().adjusted(-reach, -reach, reach, reach))
+            .toAlignedRect()
+            .adjusted(-1, -1, 1, 1);
+    QImage image(area.size(), QImage::Format_Mono);
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    image.fill(0);
+    {
+        QPainter painter(&image);
+        painter.setTransform(key.shape * QTransform::fromTranslate(-area.left(), -area.top()));
+        painter.strokePath(outline, pen);
+    }
+    image.setColorTable({qRgba(0, 0, 0, 0), key.colour});
+    image.setOffset(area.topLeft());
+    return image;
+}
+
+// strokedGlyph, made once and kept (up to 16 MB of images): the same image
+// each time, which a PDF writes once and refers to after.
+QImage keptStrokedGlyph(const StrokedGlyphKey& key) {
+    thread_local QCache<StrokedGlyphKey, QImage> images(16 * 1024 * 1024);
+    if (const QImage* known = images.object(key)) {
+        return *known;
+    }
+    const QImage image = strokedGlyph(key);
+    images.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
+    return image;
+}
+
+// Draws the stroked outlines of a run's glyphs on a PDF, in the painter's
+// pen's colour. Qt's PDF engine would write the outlines anew for every
+// glyph of every label, which makes a PDF large and slow to write; each
+// glyph's stroke drawn as a kept image is written once. The images lie on
+// the device's pixels, within half a pixel of their glyphs.
+void drawStrokedGlyphs(QPainter& painter, const QPointF& origin, const QGlyphRun& run) {
+    const QTransform toDevice = painter.deviceTransform();
+    StrokedGlyphKey key{
+        run.rawFont(), 0,
+        QTransform(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), 0, 0),
+        painter.pen().color().rgba()};
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    // Unturned and unscaled. Where the painter only moves (upright text) its
+    // transform stays: changing it makes the PDF write its state anew.
+    if (toDevice.type() > QTransform::TxTranslate) {
+        painter.resetTransform();
+    }
+    const QTransform toPainter = painter.deviceTransform().inverted();
+    // Kept whole rather than turned into JPEG.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        key.glyph = glyphs[i];
+        const QImage image = keptStrokedGlyph(key);
+        const QPoint corner = toDevice.map(origin + positions[i]).toPoint() + image.offset();
+        painter.drawImage(toPainter.map(QPointF(corner)), image);
+    }
+}
+
 // Draws a glyph run of one line of a text in font. Bold in a face without a
 // bold style is drawn here where Qt would not embolden it as the screen
 // does: the face's own glyphs, still text that a PDF's readers read once,
@@ -126,33 +262,27 @@ void drawGlyphRun(QPainter& painter, const QPointF& origin, QGlyphRun run, const
         painter.drawGlyphRun(origin, run);
         return;
     }
-    const QFont face = faceOf(drawn);
-    if (face.weight() >= QFont::Bold) {
+    const BoldFace bold = boldFace(drawn, font, painter);
+    if (bold.ownBold) {
         painter.drawGlyphRun(origin, run);
         return;
     }
-    const QRawFont plain = plainFace(drawn, font, painter);
-    run.setRawFont(plain);
-    QPainterPath outlines;
-    const QList<quint32> glyphs = run.glyphIndexes();
-    const QList<QPointF> positions = run.positions();
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
-        outlines.addPath(plain.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
-    }
+    run.setRawFont(bold.plain);
     painter.save();
-    if (drawn.style() != QFont::StyleNormal && face.style() == QFont::StyleNormal) {
+    if (bold.slanted) {
         // About the line's baseline, as FreeType slants each glyph about its own.
-        const double baseline = origin.y() + positions.constFirst().y();
+        const double baseline = origin.y() + run.positions().constFirst().y();
         painter.translate(0, baseline);
         painter.shear(-kSlant, 0);
         painter.translate(0, -baseline);
     }
     painter.drawGlyphRun(origin, run);
-    // Smoothed as the glyphs are.
-    painter.setRenderHint(QPainter::Antialiasing,
-                          painter.testRenderHint(QPainter::TextAntialiasing));
-    painter.strokePath(outlines, QPen(painter.pen().brush(), drawn.pixelSize() * kEmboldening,
-                                      Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // Raster devices stroke the outlines smoothed; a PDF gets kept images.
+    if (painter.paintEngine()->type() == QPaintEngine::Pdf) {
+        drawStrokedGlyphs(painter, origin, run);
+    } else {
+        strokeOutlines(painter, origin, run);
+    }
     painter.restore();
 }
 

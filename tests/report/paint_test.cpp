@@ -5,6 +5,7 @@
 #include "report/reportobjects.h"
 #include "reporttesting.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
 #include <QPageSize>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr double kDpi = 300;
 constexpr double kPerMm = kDpi / 25.4;
+// The resolution the library's PDFs are drawn at.
+constexpr double kPrintDpi = 600;
 
 QImage blankLabel(double dpi) {
     QImage image(qRound(60 * dpi / 25.4), qRound(40 * dpi / 25.4), QImage::Format_RGB32);
@@ -70,8 +73,9 @@ bool inside(const QRectF& inner, const QRectF& outer) {
     return outer.adjusted(-0.1, -0.1, 0.1, 0.1).contains(inner);
 }
 
-// Draws an object into a one-page PDF of 60 x 40 mm, as printing does.
-void writePdf(const ReportObject& object, const QString& value, const QString& pdf,
+// Draws an object into a PDF of 60 x 40 mm pages, as printing does: a page
+// for each of its values.
+void writePdf(const ReportObject& object, const QStringList& values, const QString& pdf,
               double dpi = kDpi) {
     QPdfWriter writer(pdf);
     writer.setResolution(qRound(dpi));
@@ -80,7 +84,12 @@ void writePdf(const ReportObject& object, const QString& value, const QString& p
     QPainter painter(&writer);
     PaintContext context;
     context.unitsPerMm = dpi / 25.4;
-    object.paint(painter, context, value);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            writer.newPage();
+        }
+        object.paint(painter, context, values[i]);
+    }
 }
 
 // The text an object leaves on a PDF page, as pdftotext reads it back,
@@ -88,7 +97,7 @@ void writePdf(const ReportObject& object, const QString& value, const QString& p
 QString drawnText(const ReportObject& object, const QString& value) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
-    writePdf(object, value, pdf);
+    writePdf(object, {value}, pdf);
     return reporttesting::run(
                QStringLiteral("pdftotext"),
                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
@@ -100,7 +109,7 @@ QString drawnText(const ReportObject& object, const QString& value) {
 std::pair<QString, QString> extractedTexts(const ReportObject& object, const QString& value) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
-    writePdf(object, value, pdf);
+    writePdf(object, {value}, pdf);
     const QRegularExpression space(QStringLiteral("\\s"));
     return {reporttesting::run(QStringLiteral("pdftotext"),
                                {QStringLiteral("-raw"), QStringLiteral("-enc"),
@@ -112,12 +121,12 @@ std::pair<QString, QString> extractedTexts(const ReportObject& object, const QSt
                 .remove(space)};
 }
 
-// The printed page of an object, read back from its PDF at the resolution
-// it was drawn at, in grey.
+// The printed page of an object: its PDF at the resolution every print
+// draws at, read back at dpi, in grey.
 QImage printed(const ReportObject& object, const QString& value, double dpi = kDpi) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
-    writePdf(object, value, pdf, dpi);
+    writePdf(object, {value}, pdf, kPrintDpi);
     const std::vector<QImage> pages = reporttesting::pdfPageImages(pdf, dir.path(), qRound(dpi));
     return pages.size() == 1 ? pages.front() : QImage();
 }
@@ -275,7 +284,6 @@ TEST(PaintText, BoldPrintsAsTheScreenDrawsItWhereACharactersFontHasNoBoldFace) {
         text.bold = true;
         return ink() / regular;
     };
-    constexpr double kPrintDpi = 600;
     for (const BoldCase& c : kBoldCases) {
         SCOPED_TRACE(std::string(c.family) + " " + c.value);
         text.fontFamily = QString::fromUtf8(c.family);
@@ -299,26 +307,37 @@ TEST(PaintText, BoldPrintsAsTheScreenDrawsItWhereACharactersFontHasNoBoldFace) {
     }
 }
 
-// Where Qt emboldens the glyphs itself, as on the screen (here 11 points at
-// 300 dpi: under 64 pixels), the print has the same glyphs, upright and
-// italic, within a pixel.
+// The print (the PDF at 600 dpi) has the glyphs the screen draws, upright
+// and italic, within a pixel: where Qt emboldens them itself (11 points at
+// 300 dpi: under 64 pixels), and where they are emboldened here (at 600
+// dpi), on the screen by their stroked outlines, also turned.
 TEST(PaintText, BoldPrintsInTheShapeTheScreenDrawsIt) {
     ASSERT_NO_FATAL_FAILURE(expectFontsOfTheBoldCases());
     TextObject text;
-    text.geometry = QRectF(2, 2, 56, 12);
+    text.geometry = QRectF(2, 2, 36, 36);
     text.fontSize = 11;
     text.bold = true;
+    const struct {
+        int rotation;
+        int dpi;
+    } screens[] = {{0, 300}, {0, 600}, {90, 600}};
     for (const BoldCase& c : kBoldCases) {
         text.fontFamily = QString::fromUtf8(c.family);
         const QString value = QString::fromUtf8(c.value);
         for (bool italic : {false, true}) {
-            SCOPED_TRACE(std::string(c.family) + " " + c.value + (italic ? " italic" : ""));
             text.italic = italic;
-            const QImage screen = draw(text, value).convertToFormat(QImage::Format_Grayscale8);
-            const QImage print = printed(text, value);
-            ASSERT_FALSE(print.isNull());
-            EXPECT_LT(reporttesting::unmatchedInk(screen, print, 1), 0.02);
-            EXPECT_LT(reporttesting::unmatchedInk(print, screen, 1), 0.02);
+            for (const auto& screen : screens) {
+                SCOPED_TRACE(std::string(c.family) + " " + c.value + (italic ? " italic " : " ") +
+                             std::to_string(screen.rotation) + "° " + std::to_string(screen.dpi) +
+                             " dpi");
+                text.rotation = screen.rotation;
+                const QImage drawn =
+                    draw(text, value, screen.dpi).convertToFormat(QImage::Format_Grayscale8);
+                const QImage print = printed(text, value, screen.dpi);
+                ASSERT_FALSE(print.isNull());
+                EXPECT_LT(reporttesting::unmatchedInk(drawn, print, 1), 0.02);
+                EXPECT_LT(reporttesting::unmatchedInk(print, drawn, 1), 0.02);
+            }
         }
     }
 }
@@ -337,6 +356,41 @@ TEST(PaintText, BoldTextInAPdfIsReadOnceByTextExtractors) {
         const auto [poppler, mupdf] = extractedTexts(text, value);
         EXPECT_EQ(poppler, value) << c.family;
         EXPECT_EQ(mupdf, value) << c.family;
+    }
+}
+
+// A PDF of labels holds the emboldening of each glyph once and refers to it
+// after: each further label with bold text adds to the file at most twice
+// what one with regular text adds, not the glyphs' outlines anew.
+TEST(PaintText, EachFurtherBoldLabelAddsLittleToAPdf) {
+    ASSERT_NO_FATAL_FAILURE(expectFontsOfTheBoldCases());
+    TextObject text;
+    text.geometry = QRectF(2, 2, 56, 12);
+    text.fontSize = 11;
+    // A price for each label, as a shop's labels have.
+    const auto labels = [](int count) {
+        QStringList values;
+        for (int i = 0; i < count; ++i) {
+            values << QStringLiteral("宫保鸡丁Shop ¥%1.50").arg(100 + i);
+        }
+        return values;
+    };
+    const auto size = [&](int count) {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+        writePdf(text, labels(count), pdf, kPrintDpi);
+        return QFileInfo(pdf).size();
+    };
+    for (const char* family : {"WenQuanYi Micro Hei", "DejaVu Sans"}) {
+        SCOPED_TRACE(family);
+        text.fontFamily = QString::fromUtf8(family);
+        const auto added = [&](bool bold) {
+            text.bold = bold;
+            return (size(60) - size(20)) / 40.0;
+        };
+        const double regular = added(false);
+        const double bold = added(true);
+        EXPECT_LT(bold, 2 * regular) << bold << " bytes a label, regular " << regular;
     }
 }
 

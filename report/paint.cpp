@@ -286,6 +286,22 @@ void drawGlyphRun(QPainter& painter, const QPointF& origin, QGlyphRun run, const
     painter.restore();
 }
 
+// Calls draw with the painter cut at clip where cut is set, and leaves the
+// painter as it was. Only a cut saves and restores the painter: on a PDF
+// that costs more than drawing a short text, and a clip makes the PDF write
+// its state anew twice.
+template <class Draw>
+void drawCut(QPainter& painter, const QRectF& clip, bool cut, const Draw& draw) {
+    if (!cut) {
+        draw();
+        return;
+    }
+    painter.save();
+    painter.setClipRect(clip, Qt::IntersectClip);
+    draw();
+    painter.restore();
+}
+
 } // namespace
 
 QRectF PaintContext::toUnits(const QRectF& mm) const {
@@ -311,32 +327,35 @@ QFont PaintContext::font(const QPainter& painter, const QString& family, double 
 void paintText(QPainter& painter, const QRectF& box, int flags, const QString& text,
                const QFont& font) {
     QTextLayout layout(layoutText(text), font, painter.device());
+    // Shaped once: the lines are drawn from the layout's glyphs.
+    layout.setCacheEnabled(true);
     const QRectF lines = layOut(layout, painter, box, flags);
-    painter.save();
-    if (!box.contains(lines)) {
-        painter.setClipRect(box, Qt::IntersectClip);
-    }
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        for (const QGlyphRun& run : layout.lineAt(i).glyphRuns()) {
-            drawGlyphRun(painter, box.topLeft(), run, font);
+    drawCut(painter, box, !box.contains(lines), [&] {
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            for (const QGlyphRun& run : layout.lineAt(i).glyphRuns()) {
+                drawGlyphRun(painter, box.topLeft(), run, font);
+            }
         }
-    }
-    painter.restore();
+    });
 }
 
 void paintLabel(QPainter& painter, const ReportTemplate& tpl, const std::vector<QString>& values,
                 const PaintContext& context) {
     // Each label is a piece of paper of its own: what lies beyond its edge
     // is not drawn, neither on the next label of a sheet nor off the page.
-    painter.save();
-    painter.setClipRect(
-        context.toUnits(QRectF(0, 0, tpl.labels.labelWidth, tpl.labels.labelHeight)),
-        Qt::IntersectClip);
-    for (size_t i = 0; i < tpl.objects.size(); ++i) {
-        const ReportObject& object = *tpl.objects[i];
-        object.paint(painter, context, i < values.size() ? values[i] : QString());
-    }
-    painter.restore();
+    // A label that covers the whole device (a page of one label) is cut by
+    // the device's edge and drawn without a cut of its own.
+    const QRectF label =
+        context.toUnits(QRectF(0, 0, tpl.labels.labelWidth, tpl.labels.labelHeight));
+    const QRectF device(0, 0, painter.device()->width(), painter.device()->height());
+    const bool cut =
+        !painter.deviceTransform().mapRect(label).adjusted(-1, -1, 1, 1).contains(device);
+    drawCut(painter, label, cut, [&] {
+        for (size_t i = 0; i < tpl.objects.size(); ++i) {
+            const ReportObject& object = *tpl.objects[i];
+            object.paint(painter, context, i < values.size() ? values[i] : QString());
+        }
+    });
 }
 
 void paintPage(QPainter& painter, const PreparedReport& prepared, int page, double unitsPerMm) {

@@ -9,6 +9,9 @@
 // peak_MB is the peak resident memory during the benchmark, the labels' data
 // included; print_MB is what the print added to it, which must not grow with
 // the number of labels. per_label is the time per label.
+// LabelsToPdfFileAllBold and LabelsToPdfFileNoBold are a pair: the same
+// labels with every text bold and with none. Bold may take at most 1.2
+// times the time without.
 #include "report/output.h"
 
 #include "labelbench.h"
@@ -19,6 +22,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
 
 namespace {
 
@@ -79,12 +84,16 @@ void labelsToQueue(benchmark::State& state, const char* variable) {
 }
 
 // Prepares the labels and exports them to the named file of a temporary
-// folder with exportTo.
+// folder with exportTo, their template changed by adjust first.
 void labelsToFile(benchmark::State& state,
                   void (*exportTo)(const report::PreparedReport&, const QString&),
-                  const QString& name) {
+                  const QString& name,
+                  const std::function<void(report::ReportTemplate&)>& adjust = {}) {
     bench::ensureApplication<QGuiApplication>();
     bench::DefaultLabels labels(static_cast<int>(state.range(0)));
+    if (adjust) {
+        adjust(labels.report.content());
+    }
     QTemporaryDir dir;
     const double before = resetPeakMemory();
     for (auto _ : state) {
@@ -96,6 +105,25 @@ void labelsToFile(benchmark::State& state,
 
 void LabelsToPdfFile(benchmark::State& state) {
     labelsToFile(state, report::exportPdf, QStringLiteral("labels.pdf"));
+}
+
+// Makes every text of a template bold, or none.
+std::function<void(report::ReportTemplate&)> boldTexts(bool bold) {
+    return [bold](report::ReportTemplate& tpl) {
+        for (const auto& object : tpl.objects) {
+            if (object->kind() == report::ObjectKind::Text) {
+                static_cast<report::TextObject&>(*object).bold = bold;
+            }
+        }
+    };
+}
+
+void LabelsToPdfFileAllBold(benchmark::State& state) {
+    labelsToFile(state, report::exportPdf, QStringLiteral("labels.pdf"), boldTexts(true));
+}
+
+void LabelsToPdfFileNoBold(benchmark::State& state) {
+    labelsToFile(state, report::exportPdf, QStringLiteral("labels.pdf"), boldTexts(false));
 }
 
 void LabelsToXlsxFile(benchmark::State& state) {
@@ -116,6 +144,16 @@ BENCHMARK(LabelsToPdfFile)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(250000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(LabelsToPdfFileAllBold)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(LabelsToPdfFileNoBold)
+    ->Arg(1000)
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(LabelsToXlsxFile)

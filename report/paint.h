@@ -34,17 +34,21 @@ struct PaintContext {
                bool italic) const;
 };
 
-// Draws text into box as QPainter::drawText(box, flags, text) lays it out,
-// in font and the painter's pen. Bold in a font without a bold face looks
-// alike on every device: Qt emboldens such glyphs itself only on raster
+// Draws text into box as QPainter::drawText(box, flags, text) lays it out
+// (flags: alignment, Qt::TextWordWrap, Qt::TextWrapAnywhere), in font and
+// the painter's pen, laid out once. Bold looks alike on every device for
+// each character whose own font (the chosen one, or the one Qt falls back
+// to) has no bold face: Qt emboldens such glyphs itself only on raster
 // devices and under 64 pixels, and its PDF engine merely prints each glyph
 // twice side by side, which leaves letters and digits looking regular; so
-// everywhere else the bold is drawn here, as wide as Qt's.
+// everywhere else the bold is drawn here, as wide as Qt's, and a PDF holds
+// the text once.
 void paintText(QPainter& painter, const QRectF& box, int flags, const QString& text,
                const QFont& font);
 
 // Draws one label: every object of the template with its value (values
-// follow the template's objects; objects without a value get an empty text).
+// follow the template's objects; objects without a value get an empty text),
+// cut at the label's edge.
 void paintLabel(QPainter& painter, const ReportTemplate& tpl, const std::vector<QString>& values,
                 const PaintContext& context);
 

@@ -1,18 +1,24 @@
+#include "report/output.h"
 #include "report/paint.h"
+#include "report/prepare.h"
+#include "report/reportdataset.h"
 #include "report/reportobjects.h"
 #include "reporttesting.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace report;
 
@@ -20,6 +26,8 @@ namespace {
 
 constexpr double kDpi = 300;
 constexpr double kPerMm = kDpi / 25.4;
+// The resolution the library's PDFs are drawn at.
+constexpr double kPrintDpi = 600;
 
 QImage blankLabel(double dpi) {
     QImage image(qRound(60 * dpi / 25.4), qRound(40 * dpi / 25.4), QImage::Format_RGB32);
@@ -65,8 +73,9 @@ bool inside(const QRectF& inner, const QRectF& outer) {
     return outer.adjusted(-0.1, -0.1, 0.1, 0.1).contains(inner);
 }
 
-// Draws an object into a one-page PDF of 60 x 40 mm, as printing does.
-void writePdf(const ReportObject& object, const QString& value, const QString& pdf,
+// Draws an object into a PDF of 60 x 40 mm pages, as printing does: a page
+// for each of its values.
+void writePdf(const ReportObject& object, const QStringList& values, const QString& pdf,
               double dpi = kDpi) {
     QPdfWriter writer(pdf);
     writer.setResolution(qRound(dpi));
@@ -75,7 +84,12 @@ void writePdf(const ReportObject& object, const QString& value, const QString& p
     QPainter painter(&writer);
     PaintContext context;
     context.unitsPerMm = dpi / 25.4;
-    object.paint(painter, context, value);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            writer.newPage();
+        }
+        object.paint(painter, context, values[i]);
+    }
 }
 
 // The text an object leaves on a PDF page, as pdftotext reads it back,
@@ -83,19 +97,36 @@ void writePdf(const ReportObject& object, const QString& value, const QString& p
 QString drawnText(const ReportObject& object, const QString& value) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
-    writePdf(object, value, pdf);
+    writePdf(object, {value}, pdf);
     return reporttesting::run(
                QStringLiteral("pdftotext"),
                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
         .remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
-// The printed page of an object, read back from its PDF at the resolution
-// it was drawn at, in grey.
+// What pdftotext, reading in content order, and MuPDF read from the PDF
+// page of an object, without the breaks between lines.
+std::pair<QString, QString> extractedTexts(const ReportObject& object, const QString& value) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
+    writePdf(object, {value}, pdf);
+    const QRegularExpression space(QStringLiteral("\\s"));
+    return {reporttesting::run(QStringLiteral("pdftotext"),
+                               {QStringLiteral("-raw"), QStringLiteral("-enc"),
+                                QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
+                .remove(space),
+            reporttesting::run(QStringLiteral("mutool"),
+                               {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
+                                QStringLiteral("txt"), pdf})
+                .remove(space)};
+}
+
+// The printed page of an object: its PDF at the resolution every print
+// draws at, read back at dpi, in grey.
 QImage printed(const ReportObject& object, const QString& value, double dpi = kDpi) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
-    writePdf(object, value, pdf, dpi);
+    writePdf(object, {value}, pdf, kPrintDpi);
     const std::vector<QImage> pages = reporttesting::pdfPageImages(pdf, dir.path(), qRound(dpi));
     return pages.size() == 1 ? pages.front() : QImage();
 }
@@ -215,10 +246,35 @@ TEST(PaintText, CharactersBeyondTheBasicHanBlockPrintAsThemselves) {
     EXPECT_LT(reporttesting::unmatchedInk(drawn, expected), 0.05);
 }
 
-TEST(PaintText, BoldWithoutABoldFacePrintsAsBoldAsTheScreenDrawsIt) {
-    // The default template's font has one face only: bold is made from it.
+namespace {
+
+// Bold text in the default template's font, which has one face only, and in
+// a font whose bold face covers only Latin: its Chinese comes from a font
+// without a bold face.
+struct BoldCase {
+    const char* family;
+    const char* value;
+};
+constexpr BoldCase kBoldCases[] = {
+    {"WenQuanYi Micro Hei", "¥105.30"},  {"WenQuanYi Micro Hei", "Shop"},
+    {"WenQuanYi Micro Hei", "宫保鸡丁"}, {"DejaVu Sans", "宫保鸡丁"},
+    {"DejaVu Sans", "Shop宫保鸡丁"},
+};
+
+void expectFontsOfTheBoldCases() {
+    ASSERT_EQ(QFontDatabase::styles(QStringLiteral("WenQuanYi Micro Hei")),
+              QStringList{QStringLiteral("Regular")});
+    const QString latin = QStringLiteral("DejaVu Sans");
+    ASSERT_TRUE(QFontDatabase::styles(latin).contains(QStringLiteral("Bold")))
+        << "no DejaVu Sans with a bold face: install fonts-dejavu-core";
+    ASSERT_FALSE(QFontDatabase::writingSystems(latin).contains(QFontDatabase::SimplifiedChinese));
+}
+
+} // namespace
+
+TEST(PaintText, BoldPrintsAsTheScreenDrawsItWhereACharactersFontHasNoBoldFace) {
+    ASSERT_NO_FATAL_FAILURE(expectFontsOfTheBoldCases());
     TextObject text;
-    ASSERT_EQ(QFontDatabase::styles(text.fontFamily), QStringList{QStringLiteral("Regular")});
     text.geometry = QRectF(2, 2, 56, 12);
     text.fontSize = 11;
     // The ink of the text in bold over its ink in regular.
@@ -228,10 +284,10 @@ TEST(PaintText, BoldWithoutABoldFacePrintsAsBoldAsTheScreenDrawsIt) {
         text.bold = true;
         return ink() / regular;
     };
-    constexpr double kPrintDpi = 600;
-    for (const QString& value :
-         {QStringLiteral("¥105.30"), QStringLiteral("Shop"), QStringLiteral("宫保鸡丁")}) {
-        SCOPED_TRACE(value.toStdString());
+    for (const BoldCase& c : kBoldCases) {
+        SCOPED_TRACE(std::string(c.family) + " " + c.value);
+        text.fontFamily = QString::fromUtf8(c.family);
+        const QString value = QString::fromUtf8(c.value);
         // Printed: the PDF as every print draws it, read back at its resolution.
         const double printedBoldness =
             boldness([&] { return inkOf(printed(text, value, kPrintDpi)); });
@@ -248,6 +304,132 @@ TEST(PaintText, BoldWithoutABoldFacePrintsAsBoldAsTheScreenDrawsIt) {
         // At the same resolution, the print has the ink of the drawing.
         const int drawnInk = inkOf(draw(text, value, kPrintDpi));
         EXPECT_NEAR(inkOf(printed(text, value, kPrintDpi)), drawnInk, 0.05 * drawnInk);
+    }
+}
+
+// The print (the PDF at 600 dpi) has the glyphs the screen draws, upright
+// and italic, within a pixel: where Qt emboldens them itself (11 points at
+// 300 dpi: under 64 pixels), and where they are emboldened here (at 600
+// dpi), on the screen by their stroked outlines, also turned.
+TEST(PaintText, BoldPrintsInTheShapeTheScreenDrawsIt) {
+    ASSERT_NO_FATAL_FAILURE(expectFontsOfTheBoldCases());
+    TextObject text;
+    text.geometry = QRectF(2, 2, 36, 36);
+    text.fontSize = 11;
+    text.bold = true;
+    const struct {
+        int rotation;
+        int dpi;
+    } screens[] = {{0, 300}, {0, 600}, {90, 600}};
+    for (const BoldCase& c : kBoldCases) {
+        text.fontFamily = QString::fromUtf8(c.family);
+        const QString value = QString::fromUtf8(c.value);
+        for (bool italic : {false, true}) {
+            text.italic = italic;
+            for (const auto& screen : screens) {
+                SCOPED_TRACE(std::string(c.family) + " " + c.value + (italic ? " italic " : " ") +
+                             std::to_string(screen.rotation) + "° " + std::to_string(screen.dpi) +
+                             " dpi");
+                text.rotation = screen.rotation;
+                const QImage drawn =
+                    draw(text, value, screen.dpi).convertToFormat(QImage::Format_Grayscale8);
+                const QImage print = printed(text, value, screen.dpi);
+                ASSERT_FALSE(print.isNull());
+                EXPECT_LT(reporttesting::unmatchedInk(drawn, print, 1), 0.02);
+                EXPECT_LT(reporttesting::unmatchedInk(print, drawn, 1), 0.02);
+            }
+        }
+    }
+}
+
+TEST(PaintText, BoldTextInAPdfIsReadOnceByTextExtractors) {
+    ASSERT_NO_FATAL_FAILURE(expectFontsOfTheBoldCases());
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty())
+        << "no MuPDF to read the PDF with: install mupdf-tools";
+    TextObject text;
+    text.geometry = QRectF(2, 2, 56, 12);
+    text.fontSize = 11;
+    text.bold = true;
+    for (const BoldCase& c : kBoldCases) {
+        text.fontFamily = QString::fromUtf8(c.family);
+        const QString value = QString::fromUtf8(c.value);
+        const auto [poppler, mupdf] = extractedTexts(text, value);
+        EXPECT_EQ(poppler, value) << c.family;
+        EXPECT_EQ(mupdf, value) << c.family;
+    }
+}
+
+// A PDF of labels holds the emboldening of each glyph once and refers to it
+// after: each further label with bold text adds to the file at most twice
+// what one with regular text adds, not the glyphs' outlines anew.
+TEST(PaintText, EachFurtherBoldLabelAddsLittleToAPdf) {
+    ASSERT_NO_FATAL_FAILURE(expectFontsOfTheBoldCases());
+    TextObject text;
+    text.geometry = QRectF(2, 2, 56, 12);
+    text.fontSize = 11;
+    // A price for each label, as a shop's labels have.
+    const auto labels = [](int count) {
+        QStringList values;
+        for (int i = 0; i < count; ++i) {
+            values << QStringLiteral("宫保鸡丁Shop ¥%1.50").arg(100 + i);
+        }
+        return values;
+    };
+    const auto size = [&](int count) {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+        writePdf(text, labels(count), pdf, kPrintDpi);
+        return QFileInfo(pdf).size();
+    };
+    for (const char* family : {"WenQuanYi Micro Hei", "DejaVu Sans"}) {
+        SCOPED_TRACE(family);
+        text.fontFamily = QString::fromUtf8(family);
+        const auto added = [&](bool bold) {
+            text.bold = bold;
+            return (size(60) - size(20)) / 40.0;
+        };
+        const double regular = added(false);
+        const double bold = added(true);
+        EXPECT_LT(bold, 2 * regular) << bold << " bytes a label, regular " << regular;
+    }
+}
+
+// paintText lays text out in its box as QPainter::drawText does: the same
+// lines, breaks, alignment and cut at the box, to the pixel.
+TEST(PaintText, LaysTextOutAsQPainterDrawsIt) {
+    const QString longName = QStringLiteral("特级秘制香辣小龙虾盖浇饭套餐 Spicy crayfish rice");
+    const struct {
+        int flags;
+        QString text;
+    } cases[] = {
+        {Qt::AlignLeft | Qt::AlignTop, QStringLiteral("宫保鸡丁 ¥12.50")},
+        {Qt::AlignRight | Qt::AlignBottom, QStringLiteral("宫保鸡丁 ¥12.50")},
+        {Qt::AlignCenter, QStringLiteral("宫保鸡丁 ¥12.50")},
+        {Qt::AlignCenter | Qt::TextWordWrap, longName},
+        {Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, longName},
+        {Qt::AlignLeft | Qt::AlignVCenter, longName},
+        {Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("大份\n小份\t中份")},
+        {Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, longName + longName + longName},
+    };
+    const QRectF box(20.3, 15.6, 180.4, 95.2);
+    // A size whose lines are a fraction of a pixel high.
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPointSizeF(13.3);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " " + std::to_string(c.flags));
+        QImage expected = blankLabel(203);
+        QImage drawn = expected;
+        {
+            QPainter painter(&expected);
+            painter.setFont(font);
+            painter.drawText(box, c.flags, c.text);
+        }
+        {
+            QPainter painter(&drawn);
+            paintText(painter, box, c.flags, c.text, font);
+        }
+        EXPECT_EQ(drawn, expected);
     }
 }
 
@@ -280,4 +462,83 @@ TEST(PaintShapes, LinesAndRectanglesStayInTheirGeometry) {
     const QRectF stroke = ink(draw(line, {}));
     EXPECT_NEAR(stroke.width(), 40, 0.05);
     EXPECT_NEAR(stroke.height(), 0.5, 0.05);
+}
+
+namespace {
+
+// A sheet of two labels of 40 x 30 mm side by side, 2 mm apart, both
+// filled: each with a thick line and a name that run 10 mm past its right
+// edge, into the gap and the neighbour's first 8 mm.
+struct TwoAcrossSheet {
+    TwoAcrossSheet() {
+        data = reporttesting::labelDataSet(
+            {{QStringLiteral("1001"), QStringLiteral("宫保鸡丁"), QStringLiteral("大份"),
+              QStringLiteral("6901234567892"), 125000},
+             {QStringLiteral("1002"), QStringLiteral("鱼香肉丝"), QStringLiteral("小份"),
+              QStringLiteral("6901234567885"), 99900}});
+        ds.setUserName(QStringLiteral("条码打印"));
+        ds.setDataSet(data.get());
+        ReportTemplate tpl;
+        tpl.page.paper = QStringLiteral("Custom");
+        tpl.page.paperWidth = 82;
+        tpl.page.paperHeight = 30;
+        tpl.page.marginLeft = tpl.page.marginTop = tpl.page.marginRight = tpl.page.marginBottom = 0;
+        tpl.labels = LabelGrid{40, 30, 2, 1, 2, 0};
+        tpl.dataSet = QStringLiteral("条码打印");
+        auto line = std::make_unique<LineObject>();
+        line->geometry = QRectF(30, 22, 20, 0);
+        line->lineWidth = 4;
+        tpl.objects.push_back(std::move(line));
+        auto name = std::make_unique<TextObject>();
+        name->geometry = QRectF(30, 2, 20, 12);
+        name->fontSize = 20;
+        name->bold = true;
+        name->text = QStringLiteral("[条码打印.\"名称\"]");
+        tpl.objects.push_back(std::move(name));
+        prepared.emplace(prepareReport(tpl, {&ds}));
+    }
+
+    std::unique_ptr<plat::DataSet> data;
+    ReportDataSet ds;
+    std::optional<PreparedReport> prepared;
+};
+
+} // namespace
+
+TEST(PaintPage, EachLabelsObjectsAreCutAtItsEdge) {
+    const TwoAcrossSheet sheet;
+    const PreparedReport& prepared = *sheet.prepared;
+    ASSERT_EQ(prepared.pageCount(), 1);
+
+    // Printed through the PDF, and drawn as the preview and the label
+    // printers' raster pages draw it.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    exportPdf(prepared, pdf);
+    const std::vector<QImage> printedPages =
+        reporttesting::pdfPageImages(pdf, dir.path(), qRound(kDpi));
+    ASSERT_EQ(printedPages.size(), 1u);
+    QImage drawn(qRound(82 * kPerMm), qRound(30 * kPerMm), QImage::Format_Grayscale8);
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        paintPage(painter, prepared, 0, kPerMm);
+    }
+
+    const auto column = [](double mm) {
+        return qRound(mm * kPerMm);
+    };
+    const std::pair<const char*, QImage> pages[] = {{"printed", printedPages.front()},
+                                                    {"drawn", drawn}};
+    for (const auto& [name, page] : pages) {
+        SCOPED_TRACE(name);
+        // The first label's objects up to its edge,
+        EXPECT_FALSE(inkBetween(page, column(30.5), column(39.5)).isEmpty());
+        EXPECT_FALSE(inkBetween(page, column(39.7), column(39.9)).isEmpty());
+        // nothing of them in the gap or in the neighbour,
+        EXPECT_TRUE(inkBetween(page, column(40.1), column(71.9)).isEmpty())
+            << inkBetween(page, column(40.1), column(71.9)).left() / kPerMm << " mm";
+        // whose own objects start where they belong.
+        EXPECT_FALSE(inkBetween(page, column(72.5), column(81.5)).isEmpty());
+    }
 }

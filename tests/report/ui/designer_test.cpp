@@ -981,3 +981,38 @@ TEST_F(Designer, ABarcodeBoxCannotBeMadeEmptyInThePanel) {
     clickArrow(height, QStyle::SC_SpinBoxDown);
     EXPECT_EQ(object(QStringLiteral("分隔线"))->geometry.height(), 0);
 }
+
+// On a sheet of two labels across, the operator draws a rectangle from the
+// first label over its right edge: the canvas cuts it at the edge, as the
+// print does, and shows nothing of it beyond.
+TEST_F(Designer, AnObjectAcrossTheLabelsEdgeIsCutThereAsInPrint) {
+    PageSettings page = doc().content().page;
+    page.paperWidth = 82;
+    LabelGrid grid = doc().content().labels;
+    grid.across = 2;
+    grid.gapX = 2;
+    doc().changePage(page, grid, doc().content().dataSet);
+    action("toolRect")->trigger();
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, at({30, 2}));
+    QTest::mouseMove(canvas(), at({50, 12}));
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, at({50, 12}));
+    ReportObject* rect = object(QStringLiteral("Rect1"));
+    ASSERT_NE(rect, nullptr);
+    ASSERT_EQ(rect->geometry, QRectF(30, 2, 20, 10));
+
+    // The rectangle's black stroke, told apart from the designer's blue and
+    // grey marks on the white paper.
+    const QImage shown = canvas()->grab().toImage();
+    const auto blackBetween = [&](double fromMm, double toMm) {
+        int black = 0;
+        for (int x = at({fromMm, 0}).x(); x <= at({toMm, 0}).x(); ++x) {
+            for (int y = at({0, 1}).y(); y <= at({0, 13}).y(); ++y) {
+                const QColor c = shown.pixelColor(x, y);
+                black += c.red() < 80 && c.green() < 80 && c.blue() < 80 ? 1 : 0;
+            }
+        }
+        return black;
+    };
+    EXPECT_GT(blackBetween(38.8, 39.8), 0);
+    EXPECT_EQ(blackBetween(40.1, 52), 0);
+}

@@ -471,11 +471,7 @@ namespace {
 // edge, into the gap and the neighbour's first 8 mm.
 struct TwoAcrossSheet {
     TwoAcrossSheet() {
-        data = reporttesting::labelDataSet(
-            {{QStringLiteral("1001"), QStringLiteral("宫保鸡丁"), QStringLiteral("大份"),
-              QStringLiteral("6901234567892"), 125000},
-             {QStringLiteral("1002"), QStringLiteral("鱼香肉丝"), QStringLiteral("小份"),
-              QStringLiteral("6901234567885"), 99900}});
+        data = reporttesting::twoItemsDataSet();
         ds.setUserName(QStringLiteral("条码打印"));
         ds.setDataSet(data.get());
         ReportTemplate tpl;

@@ -47,6 +47,14 @@ inline std::unique_ptr<plat::DataSet> labelDataSet(const std::vector<Item>& item
     return ds;
 }
 
+// Two items of the catalogue, as a sheet of two labels shows them.
+inline std::unique_ptr<plat::DataSet> twoItemsDataSet() {
+    return labelDataSet({{QStringLiteral("1001"), QStringLiteral("宫保鸡丁"),
+                          QStringLiteral("大份"), QStringLiteral("6901234567892"), 125000},
+                         {QStringLiteral("1002"), QStringLiteral("鱼香肉丝"),
+                          QStringLiteral("小份"), QStringLiteral("6901234567885"), 99900}});
+}
+
 inline QString run(const QString& program, const QStringList& args) {
     QProcess process;
     process.start(program, args);

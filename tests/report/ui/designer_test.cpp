@@ -94,11 +94,7 @@ protected:
         ASSERT_TRUE(
             QFile::copy(testsupport::sourceDir() + QStringLiteral("/report/Quenby.fr3"), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        data = reporttesting::labelDataSet(
-            {{QStringLiteral("1001"), QStringLiteral("宫保鸡丁"), QStringLiteral("大份"),
-              QStringLiteral("6901234567892"), 125000},
-             {QStringLiteral("1002"), QStringLiteral("鱼香肉丝"), QStringLiteral("小份"),
-              QStringLiteral("6901234567885"), 99900}});
+        data = reporttesting::twoItemsDataSet();
         ds.setUserName(QStringLiteral("条码打印"));
         ds.setDataSet(data.get());
         report.dataSets().append(&ds);
